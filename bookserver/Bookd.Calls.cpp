@@ -250,7 +250,7 @@ public:
     bool IsCancelled() const override {
         return S->Cancelled || (S->Deadline && TClock::now() >= *S->Deadline);
     }
-    void TryCancel() override;
+    void TryCancel(const TCallStatus& Why) override;
     std::optional<std::chrono::steady_clock::time_point> Deadline() const override { return S->Deadline; }
     void KeepUntilEnded(std::shared_ptr<void> Kept) override {
         std::unique_lock lock(S->Lock);
@@ -291,13 +291,14 @@ public:
     bool Tick(TTime Now) override;
     TTime NextTick() const override;
     void Shutdown(TTime Now) override { FGrpc->Session().Shutdown(Now); }
+    void PeerEnded() override { FGrpc->Session().PeerEnded(); }
     void Close() override;
     TConnectionStanding Standing() const override { return FServices->Streams->Standing(FId); }
 
     // Posted by a call's worker.
     void SendOf(TGrpcCallId Id, std::string&& Framed);
     void FinishOf(TGrpcCallId Id, const std::optional<std::string>& Reply, const TCallStatus& Status);
-    void GiveUpOf(TGrpcCallId Id);
+    void GiveUpOf(TGrpcCallId Id, const TCallStatus& Why);
 
 private:
     // A stream reset this long after its call was given up, if its status did not go.
@@ -343,9 +344,9 @@ TServedConnection& Served(IServedConnection& c) {
     return static_cast<TServedConnection&>(c);
 }
 
-void TWireCall::TryCancel() {
+void TWireCall::TryCancel(const TCallStatus& Why) {
     if (!S->Cancel()) return;
-    S->Post([id = S->Id](IServedConnection& c) { Served(c).GiveUpOf(id); });
+    S->Post([id = S->Id, Why](IServedConnection& c) { Served(c).GiveUpOf(id, Why); });
 }
 
 bool TWireCall::Write(const google::protobuf::MessageLite& Message) {
@@ -651,9 +652,8 @@ void TServedConnection::FinishOf(TGrpcCallId Id, const std::optional<std::string
     FGrpc->Finish(Id, Status.error_code(), Status.error_message());
 }
 
-void TServedConnection::GiveUpOf(TGrpcCallId Id) {
-    if (const std::shared_ptr<TCallState> state = Find(Id))
-        GiveUp(state, grpc::StatusCode::CANCELLED, "Cancelled on the server side");
+void TServedConnection::GiveUpOf(TGrpcCallId Id, const TCallStatus& Why) {
+    if (const std::shared_ptr<TCallState> state = Find(Id)) GiveUp(state, Why.error_code(), Why.error_message());
 }
 
 void TServedConnection::GiveUp(const std::shared_ptr<TCallState>& State, grpc::StatusCode Code,

@@ -45,7 +45,7 @@ struct TConnectionStanding {
 };
 
 // Invariants (the implementation's):
-//  1. Feed, Outbound, Written, Tick, Shutdown and Close are called on the loop's thread alone,
+//  1. Feed, Outbound, Written, Tick, Shutdown, PeerEnded and Close are called on the loop's thread alone,
 //     never from inside one another; Close once, before the object is destroyed.
 //  2. After Close every stream it counted is released, exactly once, and nothing a worker posts
 //     for it runs.
@@ -71,6 +71,8 @@ public:
     virtual TTime NextTick() const = 0;
     // The server stops: the shutdown notice, then GOAWAY.
     virtual void Shutdown(TTime Now) = 0;
+    // The peer sent its end (it sends no more): what waits for its bytes or its window ends.
+    virtual void PeerEnded() = 0;
     // The connection ends: every stream still open is released.
     virtual void Close() = 0;
     virtual TConnectionStanding Standing() const = 0;

@@ -1025,7 +1025,9 @@ void TConnectionFront::TImpl::Pump(TConnection& c) {
                     }
                 }
                 if (c.PeerClosed) {
-                    // It sends no more: what it is answered goes, for a while.
+                    // It sends no more: its streams that wait for its bytes or its window end at
+                    // once; what it is answered within the window it gave goes, for a while.
+                    c.Served->PeerEnded();
                     c.Due = std::min(c.Due, now + std::chrono::milliseconds(15 * 1000));
                     moved = true;
                 }

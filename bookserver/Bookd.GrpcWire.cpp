@@ -111,22 +111,32 @@ std::optional<std::chrono::nanoseconds> GrpcTimeout(std::string_view Text) {
         if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + (c - '0');
     }
+    // The unit's nanoseconds; the time is clamped before it is multiplied, to the longest the
+    // seconds' unit can say (8 digits of hours would pass what 64 bits of nanoseconds hold).
+    int64_t unit;
     switch (Text.back()) {
     case 'H':
-        return duration_cast<nanoseconds>(hours(value));
+        unit = nanoseconds(hours(1)).count();
+        break;
     case 'M':
-        return duration_cast<nanoseconds>(minutes(value));
+        unit = nanoseconds(minutes(1)).count();
+        break;
     case 'S':
-        return duration_cast<nanoseconds>(seconds(value));
+        unit = nanoseconds(seconds(1)).count();
+        break;
     case 'm':
-        return duration_cast<nanoseconds>(milliseconds(value));
+        unit = nanoseconds(milliseconds(1)).count();
+        break;
     case 'u':
-        return duration_cast<nanoseconds>(microseconds(value));
+        unit = nanoseconds(microseconds(1)).count();
+        break;
     case 'n':
-        return nanoseconds(value);
+        unit = 1;
+        break;
     default:
         return std::nullopt;
     }
+    return value > GrpcLongestTimeout.count() / unit ? GrpcLongestTimeout : nanoseconds(value * unit);
 }
 
 TGrpcConnection::TGrpcConnection(THandlers Handlers, const TGrpcLimits& Limits, const THttp2Limits& Http2,
@@ -183,6 +193,13 @@ void TGrpcConnection::Header(int32_t Stream, std::string_view Name, std::string_
     }
 }
 
+void TGrpcConnection::HeaderListCut(int32_t Stream, int64_t Bytes) {
+    TStream& s = FStreams.at(Stream);
+    s.ListCut = true;
+    s.RefusalCode = grpc::StatusCode::RESOURCE_EXHAUSTED;
+    s.Refusal = Text(QStringLiteral("请求的头部超过了服务器允许的%1 KB，服务器拒绝了这次调用").arg(Bytes / 1024));
+}
+
 void TGrpcConnection::Release(TStream& S) {
     FUnfinished -= S.Held;
     if (S.Held && FHandlers.Hold) FHandlers.Hold(S.Call.Id, -S.Held);
@@ -234,7 +251,7 @@ void TGrpcConnection::HeadersEnd(int32_t Stream, bool RequestEnds) {
     const bool grpc =
         type == ContentType || (type.substr(0, sizeof ContentType - 1) == ContentType &&
                                 (type[sizeof ContentType - 1] == '+' || type[sizeof ContentType - 1] == ';'));
-    if (!s.Counted) return Refuse(Stream, s, s.RefusalCode, s.Refusal);
+    if (!s.Counted || s.ListCut) return Refuse(Stream, s, s.RefusalCode, s.Refusal);
     if (s.Method != "POST" || !grpc)
         return Refuse(Stream, s, grpc::StatusCode::INTERNAL,
                       Text(QStringLiteral("请求不是 gRPC 调用（POST，application/grpc）")));
@@ -265,7 +282,7 @@ void TGrpcConnection::HeadersEnd(int32_t Stream, bool RequestEnds) {
     }
 }
 
-size_t TGrpcConnection::Data(int32_t Stream, const uint8_t* Bytes, size_t Length) {
+size_t TGrpcConnection::Data(int32_t Stream, const uint8_t* Bytes, size_t Length, bool& MessageEnds) {
     TStream* s = &FStreams.at(Stream);
     if (s->Counted && FHandlers.Received && Length > 0) FHandlers.Received(s->Call.Id, Length);
     size_t at = 0;
@@ -317,6 +334,7 @@ size_t TGrpcConnection::Data(int32_t Stream, const uint8_t* Bytes, size_t Length
             at += n;
         }
         if (s->Expected >= 0 && int64_t(s->Call.Message.size()) == s->Expected) {
+            MessageEnds = true;
             MessageWhole(Stream, *s);
             // The handler may have answered, and the stream closed since.
             const auto it = FStreams.find(Stream);

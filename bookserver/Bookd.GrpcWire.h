@@ -35,7 +35,9 @@ bool GrpcFramed(const google::protobuf::MessageLite& Message, std::string& Frame
 std::string GrpcPercentEncoded(std::string_view Text, size_t Cap);
 // A binary header's value (a key ending in "-bin"): base64, padded or not; nullopt when it is none.
 std::optional<std::string> GrpcBase64Decoded(std::string_view Text);
-// grpc-timeout: 1 to 8 digits and a unit (H, M, S, m, u, n); nullopt when it is none.
+// grpc-timeout: 1 to 8 digits and a unit (H, M, S, m, u, n), at most GrpcLongestTimeout;
+// nullopt when it is none.
+inline constexpr std::chrono::nanoseconds GrpcLongestTimeout = std::chrono::seconds(99999999);
 std::optional<std::chrono::nanoseconds> GrpcTimeout(std::string_view Text);
 
 struct TGrpcLimits {
@@ -145,6 +147,7 @@ private:
         std::string Method, ContentType, Encoding, Timeout;
         std::string Refusal; // a header that refuses the call (its text)
         grpc::StatusCode RefusalCode = grpc::StatusCode::OK;
+        bool ListCut = false; // its header list passed the bound: refused first
         TGrpcCall Call;
         uint8_t Prefix[5] = {};
         int PrefixBytes = 0;
@@ -157,8 +160,9 @@ private:
 
     void StreamBegins(int32_t Stream) override;
     void Header(int32_t Stream, std::string_view Name, std::string_view Value) override;
+    void HeaderListCut(int32_t Stream, int64_t Bytes) override;
     void HeadersEnd(int32_t Stream, bool RequestEnds) override;
-    size_t Data(int32_t Stream, const uint8_t* Bytes, size_t Length) override;
+    size_t Data(int32_t Stream, const uint8_t* Bytes, size_t Length, bool& MessageEnds) override;
     void RequestEnds(int32_t Stream) override;
     void AnswerSent(int32_t Stream, size_t Bytes) override;
     void StreamCloses(int32_t Stream, uint32_t ErrorCode) override;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <utility>
 
 namespace kv {
 
@@ -78,8 +79,17 @@ struct THttp2Session::TCallbacks {
             if (!s) return 0;
             // As SETTINGS_MAX_HEADER_LIST_SIZE counts: nghttp2 does not bound what it receives.
             s->HeaderBytes += int64_t(namelen + valuelen + 32);
-            if (s->HeaderBytes > self.FLimits.HeaderListBytes)
-                return int(NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE);
+            if (s->HeaderBytes > self.FLimits.HeaderListBytes) {
+                // Trailers beyond it reset the stream; a request's is refused with its cause once
+                // its block ends, its fields beyond the bound not kept, and charged as a reset.
+                if (frame->headers.cat != NGHTTP2_HCAT_REQUEST) return int(NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE);
+                if (!std::exchange(s->ListCut, true)) {
+                    ++self.FCounts.CausedResets;
+                    self.FAbove.HeaderListCut(frame->hd.stream_id, self.FLimits.HeaderListBytes);
+                    if (!self.FAbove.Charge(THttp2Charge::Reset)) self.Calm();
+                }
+                return 0;
+            }
             if (frame->headers.cat == NGHTTP2_HCAT_REQUEST)
                 self.FAbove.Header(frame->hd.stream_id, {reinterpret_cast<const char*>(name), namelen},
                                    {reinterpret_cast<const char*>(value), valuelen});
@@ -102,9 +112,12 @@ struct THttp2Session::TCallbacks {
                 }
                 break;
             case NGHTTP2_DATA:
-                if (TStream* s = self.StreamOf(id); s && ends) {
-                    s->RequestWhole = true;
-                    self.FAbove.RequestEnds(id);
+                if (TStream* s = self.StreamOf(id)) {
+                    if (std::exchange(s->ShortData, false) && !s->MessageEnded) self.ChargeControl();
+                    if (ends) {
+                        s->RequestWhole = true;
+                        self.FAbove.RequestEnds(id);
+                    }
                 }
                 break;
             case NGHTTP2_PING:
@@ -128,8 +141,12 @@ struct THttp2Session::TCallbacks {
                 Check(nghttp2_session_consume_connection(session, len));
                 return 0;
             }
-            const size_t took = std::min(len, self.FAbove.Data(id, data, len));
-            if ((s = self.StreamOf(id))) s->Unconsumed += int64_t(len - took);
+            bool ended = false;
+            const size_t took = std::min(len, self.FAbove.Data(id, data, len, ended));
+            if ((s = self.StreamOf(id))) {
+                s->Unconsumed += int64_t(len - took);
+                s->MessageEnded = s->MessageEnded || ended;
+            }
             if (took) Check(nghttp2_session_consume(session, id, took));
             return 0;
         });
@@ -315,7 +332,7 @@ void THttp2Session::CountHead(const uint8_t* h) {
     const int32_t id =
         int32_t((uint32_t(h[5]) << 24 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 8 | h[8]) & 0x7fffffff);
     ++FCounts.Frames[std::min<int>(type, int(THttp2Kind::Other))];
-    const TStream* s = StreamOf(id);
+    TStream* s = StreamOf(id);
     bool carries = false;
     switch (type) {
     case NGHTTP2_RST_STREAM:
@@ -330,11 +347,23 @@ void THttp2Session::CountHead(const uint8_t* h) {
         break;
     case NGHTTP2_DATA:
         carries = length > 0 && s && !s->RequestWhole;
+        if (carries) {
+            // Judged once its payload is read: whether a message ends within it.
+            const int64_t window =
+                std::min(nghttp2_session_get_stream_local_window_size(FSession, id),
+                         nghttp2_session_get_local_window_size(FSession));
+            s->ShortData = int64_t(length) < FLimits.ShortData && !(h[4] & NGHTTP2_FLAG_END_STREAM) &&
+                           int64_t(length) < window;
+            s->MessageEnded = false;
+        }
         break;
     default:
         break;
     }
-    if (carries) return;
+    if (!carries) ChargeControl();
+}
+
+void THttp2Session::ChargeControl() {
     ++FCounts.Control;
     if (!FAbove.Charge(THttp2Charge::Control)) Calm();
 }
@@ -385,6 +414,12 @@ void THttp2Session::Pump() {
         FEnded = true;
         Check(nghttp2_session_terminate_session(FSession, FEndCode));
     }
+    do {
+        Send();
+    } while (FPeerEnded && FFailure.empty() && ResetStranded());
+}
+
+void THttp2Session::Send() {
     while (FOut.size() - FOutAt < size_t(FLimits.OutboundBytes)) {
         const uint8_t* data = nullptr;
         ++FDepth;
@@ -406,6 +441,29 @@ void THttp2Session::Pump() {
             Check(nghttp2_session_terminate_session(FSession, FEndCode));
         }
     }
+}
+
+bool THttp2Session::ResetStranded() {
+    const int32_t window = nghttp2_session_get_remote_window_size(FSession);
+    bool any = false;
+    for (auto& [id, s] : FStreams) {
+        if (s.OwnReset) continue;
+        const bool waitsForWindow =
+            s.Answer && s.Answer->Queued > 0 &&
+            std::min(window, nghttp2_session_get_stream_remote_window_size(FSession, id)) <= 0;
+        if (s.RequestWhole && !waitsForWindow) continue;
+        s.OwnReset = true;
+        Check(nghttp2_submit_rst_stream(FSession, NGHTTP2_FLAG_NONE, id, NGHTTP2_CANCEL));
+        any = true;
+    }
+    return any;
+}
+
+void THttp2Session::PeerEnded() {
+    Q_ASSERT(std::this_thread::get_id() == FThread);
+    if (!FSession || FPeerEnded) return;
+    FPeerEnded = true;
+    Pump();
 }
 
 std::string_view THttp2Session::Outbound() const {

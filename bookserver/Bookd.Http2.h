@@ -32,6 +32,10 @@ struct THttp2Limits {
     // before its end, hundreds of times in a row).
     uint64_t ResetBurst = 1000, ResetRate = 200;
     int64_t OutboundBytes = 64 << 10; // the outbound buffer: no frame is made while it holds more
+    // A DATA frame of a request shorter than this carries no more than its bytes' worth: one
+    // that a program's sending explains (its message's or request's end, the window's last
+    // bytes) is a request's; others are charged as frames without one.
+    int64_t ShortData = 1 << 10;
     std::chrono::milliseconds PingAfter{60 * 1000}, PingAnswer{20 * 1000};
 };
 
@@ -54,7 +58,9 @@ inline constexpr int Http2Kinds = int(THttp2Kind::Other) + 1;
 // What a session charges to its connection, for the rates of the layer above.
 enum class THttp2Charge : uint8_t {
     Control, // a frame that carries no request: no HEADERS that opens a stream, no DATA with bytes
-             // of a live stream's request, no CONTINUATION of a live header block
+             // of a live stream's request, no CONTINUATION of a live header block; and a DATA
+             // frame of such bytes shorter than ShortData that neither ends its request or one of
+             // its messages nor takes all of the window the server granted
     Reset    // a RST_STREAM the peer sent, or one the server sent because of the peer's frames
 };
 
@@ -76,10 +82,14 @@ public:
     // A stream's first frame: its HEADERS. Its headers follow, then HeadersEnd.
     virtual void StreamBegins(int32_t Stream) = 0;
     virtual void Header(int32_t Stream, std::string_view Name, std::string_view Value) = 0;
+    // The request's header list passed Bytes (as HPACK counts it): its later fields are not told;
+    // it is to be refused at HeadersEnd.
+    virtual void HeaderListCut(int32_t Stream, int64_t Bytes) = 0;
     // The request's header block is whole; RequestEnds says it carried its end too.
     virtual void HeadersEnd(int32_t Stream, bool RequestEnds) = 0;
     // Bytes of the request's DATA; answers how many it consumed now (the rest: Consume, later).
-    virtual size_t Data(int32_t Stream, const uint8_t* Bytes, size_t Length) = 0;
+    // MessageEnds: a message of the layer above ended within them.
+    virtual size_t Data(int32_t Stream, const uint8_t* Bytes, size_t Length, bool& MessageEnds) = 0;
     // The request's END_STREAM came on DATA (or on trailers).
     virtual void RequestEnds(int32_t Stream) = 0;
     // Bytes of the stream's answer went to the outbound buffer in DATA frames.
@@ -99,15 +109,18 @@ public:
 //  3. No frame is made while the outbound buffer holds OutboundBytes or more; it then holds at
 //     most OutboundBytes and one frame.
 //  4. Every frame head the peer sends is counted, and charged when it carries no request, before
-//     nghttp2 reads the frame's payload; every RST_STREAM the peer sends, and every one nghttp2
-//     sends for the peer's frames, is charged as a reset. The resets the server chose (Reset, the
-//     end of a stream answered before its request was whole) are not.
+//     nghttp2 reads the frame's payload (a short DATA frame once its payload was read); every RST_STREAM the peer sends, and every one nghttp2
+//     sends for the peer's frames, is charged as a reset, and so is a request whose header list
+//     passed HeaderListBytes. The resets the server chose (Reset, the end of a stream answered
+//     before its request was whole) are not.
 //  5. An answer's bytes are owned by its stream's entry, freed when the stream closes, when its
 //     HEADERS are not sent, or by the walk: one owner.
 //  6. A stream answered (its END_STREAM sent) before its request was whole is then reset with
 //     NO_ERROR, so that it closes.
 //  7. A connection quiet for PingAfter gets a PING; no answer within PingAnswer ends it.
-//  8. Shutdown sends the shutdown notice, then, once the peer answered its PING (or PingAnswer
+//  8. Once the peer ended (PeerEnded), no stream stays open that waits for its request's bytes,
+//     or with answer bytes the peer's windows can no longer take.
+//  9. Shutdown sends the shutdown notice, then, once the peer answered its PING (or PingAnswer
 //     passed), GOAWAY with the last stream the server took.
 class THttp2Session {
 public:
@@ -136,6 +149,10 @@ public:
     TTime NextTick() const;
     // The server stops: the shutdown notice, then GOAWAY with the last stream taken.
     void Shutdown(TTime Now);
+    // The peer sent its end: it sends no more bytes and no window. Its streams whose requests are
+    // not whole, and those whose answers wait for window, are reset (CANCEL), now and whenever
+    // an answer's window runs out; what the window it gave takes still goes.
+    void PeerEnded();
     // Reports every stream still open as closed and lets go of nghttp2 (not inside a callback).
     void Close();
 
@@ -174,6 +191,9 @@ private:
     };
     struct TStream {
         int64_t HeaderBytes = 0;
+        bool ListCut = false; // its request's header list passed HeaderListBytes
+        // Its DATA frame under way is short, and is charged unless a message ends within it.
+        bool ShortData = false, MessageEnded = false;
         int64_t Unconsumed = 0;
         bool RequestWhole = false;
         bool Answered = false;
@@ -190,7 +210,12 @@ private:
     TStream* StreamOf(int32_t Stream);
     bool Receive(const uint8_t* Bytes, size_t Length);
     void CountHead(const uint8_t* Head);
+    void ChargeControl();
     void Pump();
+    // Frames what nghttp2 has to send while the outbound buffer has room.
+    void Send();
+    // After the peer's end: the streams it strands are reset; whether any was.
+    bool ResetStranded();
     bool Fail(const std::string& Why);
     // The connection ends with GOAWAY(ENHANCE_YOUR_CALM) once nghttp2 is out of its callbacks.
     void Calm();
@@ -213,6 +238,7 @@ private:
     TTime FPingSent{};
     bool FPinging = false;
     bool FShuttingDown = false, FGoneAway = false;
+    bool FPeerEnded = false;
     uint32_t FEndCode = 0;
     bool FEnded = false;
     const std::thread::id FThread;

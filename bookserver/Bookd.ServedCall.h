@@ -59,8 +59,9 @@ public:
     virtual std::string_view Metadata(const char* Key) const = 0;
     // Whether the call was given up: by its program, at its deadline or by TryCancel.
     virtual bool IsCancelled() const = 0;
-    // Gives the call up: a write or a read under way returns false at once.
-    virtual void TryCancel() = 0;
+    // Gives the call up: a write or a read under way returns false at once, and its program is
+    // told Why at once (the first one given).
+    virtual void TryCancel(const TCallStatus& Why) = 0;
     // When the program stops waiting for the answer; nullopt when it set no time.
     virtual std::optional<std::chrono::steady_clock::time_point> Deadline() const = 0;
     // Keeps Kept until the server has ended the call (its answer taken by the peer, or given up),

@@ -257,6 +257,18 @@ void TStreamTable::Received(TStreamId Id, int64_t Bytes, TTime Now) {
     if (!s || Bytes <= 0) return;
     s->Received += Bytes;
     s->LastByte = std::max(s->LastByte, Now);
+    // The steps whose bytes the recent floor no longer needs go: those it needs came after
+    // Received - RecentBytes.
+    std::vector<TMark>& marks = s->Marks;
+    if (marks.empty() || s->LastByte - marks.back().Start >= RecentStep())
+        marks.push_back(TMark{s->LastByte, s->LastByte, s->Received});
+    marks.back().Last = s->LastByte;
+    marks.back().Received = s->Received;
+    const int64_t before = s->Received - RecentBytes();
+    size_t gone = 0;
+    while (gone + 1 < marks.size() && (marks[gone].Received <= before || marks.size() - gone > MostMarks))
+        ++gone;
+    marks.erase(marks.begin(), marks.begin() + ptrdiff_t(gone));
 }
 
 bool TStreamTable::Hold(TStreamId Id, int64_t Bytes, QString& Refusal) {
@@ -342,13 +354,29 @@ QString TStreamTable::Cause(const TStream& S, TTime Now) const {
         return QStringLiteral("请求在其头部之后%1秒内未完整到达，且其字节到达得慢于每秒%2 KB，服务器结束了这次调用")
             .arg(Seconds(FLimits.RequestWhole))
             .arg(double(FLimits.RequestFloorBytes) / 1024);
+    if (Now >= RecentDueAt(S))
+        return QStringLiteral("请求在最近%1秒内送来的字节少于%2 KB（每秒%3 KB），服务器结束了这次调用")
+            .arg(Seconds(FLimits.RequestWhole))
+            .arg(double(RecentBytes()) / 1024)
+            .arg(double(FLimits.RequestFloorBytes) / 1024);
     if (Now >= SilenceDueAt(S))
         return QStringLiteral("请求在%1秒内没有送来其余的字节，服务器结束了这次调用").arg(Seconds(FLimits.RequestSilence));
     return QStringLiteral("调用的答复%1秒内未被其程序取走任何字节，服务器结束了这次调用").arg(Seconds(FLimits.AnswerProgress));
 }
 
 TStreamTable::TTime TStreamTable::RequestDueAt(const TStream& S) const {
-    return std::min(FloorDueAt(S), SilenceDueAt(S));
+    return std::min({FloorDueAt(S), RecentDueAt(S), SilenceDueAt(S)});
+}
+
+TStreamTable::TTime TStreamTable::RecentDueAt(const TStream& S) const {
+    if (S.Whole || FLimits.RequestFloorBytes <= 0) return TTime::max();
+    // Each RequestWhole after the first brings RecentBytes: due RequestWhole after the byte past
+    // Received - RecentBytes came (taken at the last byte of its step, in the peer's favour).
+    const TTime first = S.Begun + TTime::duration(FLimits.RequestWhole);
+    const int64_t before = S.Received - RecentBytes();
+    for (const TMark& m : S.Marks)
+        if (m.Received > before) return std::max(first, m.Last + TTime::duration(FLimits.RequestWhole));
+    return first;
 }
 
 TStreamTable::TTime TStreamTable::SilenceDueAt(const TStream& S) const {

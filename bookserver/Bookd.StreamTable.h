@@ -36,8 +36,10 @@ struct TStreamLimits {
     int64_t ServerBytes = 0;        // of all connections
     int64_t AdministratorBytes = 0; // of ServerBytes, the last: the Administrators' connections' alone
     // A request not yet whole this long after its headers ends unless its bytes came at
-    // RequestFloorBytes a second from its headers on (and go on so). The server consumes every
-    // byte as it copies it, so it never holds a peer back: the clock is the peer's alone.
+    // RequestFloorBytes a second from its headers on (and go on so), and, from then on, each
+    // RequestWhole brought RequestWhole's worth at that rate (a fast start buys no time). The
+    // server consumes every byte as it copies it, so it never holds a peer back: the clock is
+    // the peer's alone.
     std::chrono::milliseconds RequestWhole{0};
     int64_t RequestFloorBytes = 0;
     // A request not yet whole that sends no byte for this long after its headers or its last
@@ -98,7 +100,8 @@ struct TStreamId {
 //     others' bytes stop AdministratorBytes short of ServerBytes.
 //  5. Due answers each stream at most once, with its cause: a request not whole RequestWhole
 //     after its headers whose bytes came slower than RequestFloorBytes a second since them, or
-//     that sent no byte for RequestSilence; a
+//     in the last RequestWhole (within RecentStep, in the peer's favour), or that sent no byte
+//     for RequestSilence; a
 //     stream in the Administrator's room not named within KeptWhole; an answer with bytes or its
 //     status waiting whose peer took no byte of that stream for AnswerProgress. Only the stream's own received bytes, and bytes of its
 //     own answer sent, move its clocks. A closed stream is due no more.
@@ -178,10 +181,19 @@ public:
     TConnectionStanding Standing(TConnectionId Connection) const;
 
 private:
+    // The request's bytes by the steps of time in which they came: the last byte's time of a
+    // step (RecentStep long from its first) and Received after it, the steps whose bytes the
+    // recent floor may still need alone.
+    struct TMark {
+        TTime Start, Last;
+        int64_t Received = 0;
+    };
+    static constexpr int MostMarks = 32;
     struct TStream {
         TTime Begun;
         TTime LastByte; // its headers, or its last byte of DATA
         int64_t Received = 0;
+        std::vector<TMark> Marks;
         int64_t Held = 0;
         bool Whole = false;
         bool Named = false;
@@ -215,9 +227,12 @@ private:
     void Move(TConnection& C, int Streams, int Kept, int64_t Bytes);
     void ForgetIfDone(TConnectionId Id);
     QString Cause(const TStream& S, TTime Now) const; // empty: not due
-    TTime DueAt(const TStream& S) const; // the first of the three below, unless closed or due already
+    TTime DueAt(const TStream& S) const; // the first of the clocks below, unless closed or due already
     TTime RequestDueAt(const TStream& S) const;
     TTime FloorDueAt(const TStream& S) const;
+    TTime RecentDueAt(const TStream& S) const;
+    TTime::duration RecentStep() const { return FLimits.RequestWhole / 10; }
+    int64_t RecentBytes() const { return FLimits.RequestFloorBytes * FLimits.RequestWhole.count() / 1000; }
     TTime SilenceDueAt(const TStream& S) const;
     TTime KeptDueAt(const TStream& S) const;
     TTime AnswerDueAt(const TStream& S) const;

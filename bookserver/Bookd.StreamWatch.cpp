@@ -26,7 +26,7 @@ void TStreamWatch::Run() {
         TEntry& call = FCalls.at(id);
         const QString line = QStringLiteral("a call from %1 was ended: %2")
                                  .arg(PeerAddress(PeerOf(call.Context)), *call.Why);
-        Cut(id, call);
+        Cut(id, call, TCallStatus(grpc::StatusCode::CANCELLED, ToUtf8(*call.Why)));
         // Written without the lock that every streamed step takes: a slow log stalls no stream.
         lock.unlock();
         Log(line);

@@ -47,7 +47,7 @@ class TStreamWatch {
 public:
     explicit TStreamWatch(std::chrono::milliseconds Bound)
         : FBound(Bound),
-          FStalled(QStringLiteral("its program took nothing of it for %1 s").arg(Seconds(Bound))),
+          FStalled(QStringLiteral("程序%1秒内没有取走这次调用的答复，服务器结束了这次调用").arg(Seconds(Bound))),
           FThread([this] { Run(); }) {}
     ~TStreamWatch() {
         {
@@ -133,7 +133,7 @@ public:
         TEntry& call = found->second;
         if (call.Ended) return true;
         call.Cause = Cause;
-        Cut(Id, call);
+        Cut(Id, call, TCallStatus(grpc::StatusCode::CANCELLED, ToUtf8(Cause)));
         return true;
     }
     // Ends the calls that run in the sessions of the ids (TCall::SessionEnded).
@@ -144,7 +144,7 @@ public:
             if (!call.Ended && !call.Session.empty() &&
                 std::find(Sessions.begin(), Sessions.end(), call.Session) != Sessions.end()) {
                 call.SessionEnded = true;
-                Cut(id, call);
+                Cut(id, call, NoSession());
             }
     }
 
@@ -196,13 +196,13 @@ private:
         }
         return !call.Ended;
     }
-    // Under FLock: the call ends; its step under way, if any, is cancelled.
-    void Cut(uint64_t id, TEntry& call) {
+    // Under FLock: the call ends; its step under way, if any, is cancelled, its program told Why.
+    void Cut(uint64_t id, TEntry& call, const TCallStatus& why) {
         call.Ended = true;
         if (!call.Stepping) return;
         FDue.erase({call.Due, id});
         call.Stepping = false;
-        call.Context->TryCancel();
+        call.Context->TryCancel(why);
     }
     void Run();
 

@@ -157,9 +157,10 @@ public:
     TUploadRest(TBookService& Service, TServedCall* Call, std::unique_ptr<TUserHoldings::TAdmission> Held)
         : B(Service), FWatch(Service.S.Watch, *Call), FHeld(std::move(Held)),
           FHeadDue(TClock::now() + HeadStall(Service)),
-          FHeadWhy(QStringLiteral("its program sent no head for %1 s").arg(Seconds(HeadStall(Service)))),
-          FQuiet(QStringLiteral("its program sent nothing for %1 s").arg(Seconds(Service.S.Watch.Bound()))),
-          FSlow(QStringLiteral("its program sent its bytes slower than %1 bytes a second")
+          FHeadWhy(QStringLiteral("程序%1秒内没有送来上传的头部，服务器结束了这次上传").arg(Seconds(HeadStall(Service)))),
+          FQuiet(QStringLiteral("程序%1秒内没有送来上传的下一部分，服务器结束了这次上传")
+                     .arg(Seconds(Service.S.Watch.Bound()))),
+          FSlow(QStringLiteral("程序送来上传的字节慢于每秒%1字节，服务器结束了这次上传")
                     .arg(Service.S.Options.UploadFloorBytes)) {}
     ~TUploadRest() override {
         if (FHeld) FHeld->Enter();
@@ -215,7 +216,9 @@ TCallStatus TBookService::TUploadRest::Answer(TServedCall& Call, int Result, con
 
 TCallStatus TBookService::TUploadRest::Failed(TServedCall& Call, const QString& Cause) {
     if (FFile) FFile->cancelWriting();
-    if (FWaits == TWaits::Head) return TCallStatus(grpc::StatusCode::INVALID_ARGUMENT, "no head");
+    if (FWaits == TWaits::Head)
+        return TCallStatus(grpc::StatusCode::INVALID_ARGUMENT,
+                           ToUtf8(QStringLiteral("上传没有先送来其头部（文件名和大小），服务器结束了这次上传")));
     return Answer(Call, HResultFail, Cause);
 }
 

@@ -2,9 +2,10 @@
 // default), as raw HTTP/2 and TLS bytes, most of it needing no login: TLS handshakes it leaves
 // at once, a compressed message that would inflate to a gigabyte, streams opened and reset at
 // once, connections reset with their streams, answers it never takes, connections that hold the
-// server's count, floods of frames that carry no request, requests of headers alone, streams
-// answered without a call; and what a user who holds nothing but "查阅" sends on connections of
-// his session: idle connections, requests a byte at a time, answers he never takes. During each
+// server's count, floods of frames that carry no request (one-byte DATA frames of requests among
+// them), requests of headers alone, streams answered without a call; and what a user who holds
+// nothing but "查阅" sends on connections of his session: idle connections, requests a byte at a
+// time or fast and then a byte at a time, answers he never takes. During each
 // the server lives within its bounds of memory and threads, and the Administrator logs in, posts
 // and reads within a bound measured in turns with his rounds on a server at rest beside it; and a
 // program's own connection that opens and closes many list reads is never refused.
@@ -837,6 +838,20 @@ TEST(TBookAttacks, FloodsOfFramesThatCarryNoRequestEndTheirConnections) {
         {"RST_STREAM of streams never opened",
          flood([](uint32_t& next) { return h2::Frame(h2::RstStream, 0, std::exchange(next, next + 2), QByteArray("\0\0\0\x08", 4)); }),
          false, false, 256 * MB, 96, cause},
+        // Requests whose prefixes announce 1 MB, each sent a byte a frame, the last ending its
+        // stream, and the next request begun.
+        {"DATA of one byte of requests whose prefixes announce 1 MB",
+         flood([](uint32_t& n) {
+             constexpr uint32_t Each = 1 << 20;
+             const uint32_t at = (n - 1) % Each, stream = 2 * ((n - 1) / Each) + 1;
+             ++n;
+             QByteArray head;
+             if (at == 0)
+                 head = h2::Frame(h2::Headers, h2::EndHeaders, stream, CallHeaders("ExecuteEffectSql")) +
+                        h2::Frame(h2::Data, 0, stream, QByteArray("\0\0\x10\0\0", 5));
+             return head + h2::Frame(h2::Data, at + 1 == Each ? h2::EndStream : 0, stream, "d");
+         }),
+         false, false, 256 * MB, 96, cause},
         {"DATA of one byte on a stream whose request was whole",
          flood([](uint32_t&) { return h2::Frame(h2::Data, 0, 1, "d"); },
                h2::Frame(h2::Headers, h2::EndHeaders, 1, CallHeaders("ExecuteEffectSql")) + EmptyMessage(1)),
@@ -1533,6 +1548,16 @@ struct TUserForm {
 };
 constexpr TUserForm UserForms[] = {{"at 1,024 open files", true, 6}, {"at the defaults", false, 66}};
 
+// Whether the stream's next byte is due: one every 5 to 8 s (by its id) from its opening.
+bool ByteDue(TUserStream& s) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto next = now + 5s + std::chrono::milliseconds(s.Id * 397 % 3000);
+    if (s.Next == s.Opened) s.Next = next;
+    if (now < s.Next) return false;
+    s.Next = next;
+    return true;
+}
+
 // The user's session, logged in on a connection of its own from 127.0.0.2; empty when refused.
 QString ViewerSession(int port) {
     TRaw login(port, From(0).c_str(), nullptr, 30s);
@@ -1570,11 +1595,7 @@ TEST(TBookAttacks, RequestsSentAByteAtATimeEnd) {
                                     h2::Frame(h2::Data, 0, id, prefix + body.left(1));
                          },
                          [&](TUserStream& s) {
-                             const auto now = std::chrono::steady_clock::now();
-                             if (s.Next == s.Opened) s.Next = now + 5s + std::chrono::milliseconds(s.Id * 397 % 3000);
-                             if (now < s.Next) return QByteArray();
-                             s.Next = now + 5s + std::chrono::milliseconds(s.Id * 397 % 3000);
-                             return h2::Frame(h2::Data, 0, s.Id, body.mid(++s.Sent, 1));
+                             return ByteDue(s) ? h2::Frame(h2::Data, 0, s.Id, body.mid(++s.Sent, 1)) : QByteArray();
                          },
                          {}, lives);
                      // His session was carried on more connections than his share of
@@ -1583,6 +1604,44 @@ TEST(TBookAttacks, RequestsSentAByteAtATimeEnd) {
                      // of moments, since a new connection's call finds room only where one of
                      // his streams just ended.
                      EXPECT_GT(lives.Carried, form.Small ? 2 : TStreamLimits::UserPrograms);
+                     EXPECT_LE(lives.LongestMs, 45000) << lives.Opened << " streams begun, " << lives.Ended << " ended, on "
+                                                       << lives.Carried << " connections";
+                 },
+             .SmallServer = form.Small,
+             .Options = {u"--statement-seconds"_qs, u"10"_qs}});
+    }
+    RunAttacks(attacks);
+}
+
+// The user who holds nothing but "查阅", on connections that carry his session, begins sixteen
+// streams of a one-value read each, whose message's prefix says 1 MB, sends 400 KB of it at once
+// (50 s of the floor's average) and then one byte every 5 to 8 s (a stream that ends is begun
+// again, a connection the server ended made again): no such stream lives 45 s, since each 10 s
+// after the first must bring the floor's 80 KB, and the Administrator gets in all along.
+TEST(TBookAttacks, RequestsThatStartFastAndThenTrickleEnd) {
+    const QByteArray prefix("\0\0\x10\0\0", 5); // 1 MB
+    // At the defaults, connections whose streams' fast starts pass what a user's requests not
+    // yet whole may hold (68 MB).
+    const TUserForm forms[] = {UserForms[0], {"at the defaults", false, 12}};
+    std::vector<TAttack> attacks;
+    for (const TUserForm& form : forms) {
+        attacks.push_back(
+            {.Name = form.Name,
+             .Run =
+                 [form, prefix](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+                     const QString session = ViewerSession(port);
+                     ASSERT_FALSE(session.isEmpty());
+                     TStreamLives lives;
+                     HoldSessionStreams(
+                         port, stop, session, form.Connections, 50s, {},
+                         [&](uint32_t id) {
+                             return h2::Frame(h2::Headers, h2::EndHeaders, id, CallHeaders("ExecuteOneValueSql", true)) +
+                                    h2::Frame(h2::Data, 0, id, prefix + QByteArray(16 * 1024 - 5, ' ')) +
+                                    h2::Frame(h2::Data, 0, id, QByteArray(16 * 1024, ' ')).repeated(24);
+                         },
+                         [&](TUserStream& s) { return ByteDue(s) ? h2::Frame(h2::Data, 0, s.Id, " ") : QByteArray(); },
+                         {}, lives);
+                     EXPECT_GT(lives.Ended, 0);
                      EXPECT_LE(lives.LongestMs, 45000) << lives.Opened << " streams begun, " << lives.Ended << " ended, on "
                                                        << lives.Carried << " connections";
                  },

@@ -284,7 +284,7 @@ TEST(TCalls, RequestsNotYetWholeBeyondABoundAreRefusedWithTheirCause) {
 }
 
 // A request not yet whole is refused once, past its first seconds, its bytes have come slower
-// than its floor since its headers; one whose bytes keep up goes on.
+// than its floor since its headers, or, however far ahead of that, in its last 10 s.
 TEST(TCalls, ARequestWhoseBytesComeSlowerThanItsFloorIsRefused) {
     TServed served(Bounds());
     const std::string path = "/kv.dbx.TDbxSqlSVR/ExecuteEffectSql";
@@ -295,8 +295,10 @@ TEST(TCalls, ARequestWhoseBytesComeSlowerThanItsFloorIsRefused) {
         const char* name;
         uint32_t stream;
         int64_t sent;
-        bool refused;
-    } rows[] = {{"a byte at a time", 1, 1, true}, {"at its floor and more", 3, past + 1024, false}};
+        const char* cause;
+    } rows[] = {{"a byte at a time", 1, 1, "慢于每秒8 KB"},
+                // Ahead of its average, but nothing in the last 10 s: a fast start buys no time.
+                {"all its floor's bytes at once, then nothing", 3, past + 1024, "最近10秒内送来的字节少于80 KB"}};
     for (const auto& row : rows) {
         // In DATA frames of at most 16 KB, the frame size the server takes.
         const std::string bytes = Framed(std::string(size_t(row.sent), 'x'), 1 << 20).substr(0, 5 + size_t(row.sent));
@@ -317,13 +319,10 @@ TEST(TCalls, ARequestWhoseBytesComeSlowerThanItsFloorIsRefused) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const TFields block = peer.LastBlock(int32_t(row.stream));
-        if (row.refused) {
-            EXPECT_EQ(FieldOf(block, "grpc-status"), "8");
-            EXPECT_TRUE(QByteArray::fromPercentEncoding(QByteArray::fromStdString(FieldOf(block, "grpc-message")))
-                            .contains("慢于每秒8 KB"));
-        } else {
-            EXPECT_TRUE(block.empty());
-        }
+        EXPECT_EQ(FieldOf(block, "grpc-status"), "8");
+        EXPECT_TRUE(QByteArray::fromPercentEncoding(QByteArray::fromStdString(FieldOf(block, "grpc-message")))
+                        .contains(row.cause))
+            << FieldOf(block, "grpc-message");
     }
 }
 
@@ -515,6 +514,25 @@ TEST(TCalls, RowsThePeerDoesNotTakeWaitForItOnNoThread) {
         EXPECT_EQ(next, Rows + 1);
     }
     EXPECT_TRUE(reader.TickUntil([&] { return holdings.Calls() == 0; }, 10s)) << holdings.Calls();
+}
+
+// A query whose program takes none of its rows is given up at the answer's bound: its status
+// would go ahead of its rows, and since the window holds even that back, its stream is reset a
+// second later.
+TEST(TCalls, AGivenUpCallWhoseStatusTheWindowHoldsIsResetASecondLater) {
+    TServed served(Bounds(), 1);
+    AddRows(served);
+    const std::string session = AdministratorSession(served);
+    ASSERT_FALSE(session.empty());
+    const std::unique_ptr<TPeer> unread = UnreadRows(served, session);
+    TPeer& reader = *unread;
+    ASSERT_TRUE(reader.TickUntil([&] { return !reader.Frames.Of(Headers, 1).empty(); }, 10s));
+    const auto answered = TClock::now();
+    ASSERT_TRUE(reader.TickUntil([&] { return !reader.Frames.Of(RstStream, 1).empty(); }, 10s));
+    EXPECT_GE(TClock::now() - answered, 1400ms) << "the answer's bound, then a second";
+    EXPECT_EQ(reader.Frames.Of(RstStream, 1).front().Code(), uint32_t(NGHTTP2_CANCEL));
+    EXPECT_EQ(reader.Frames.Of(Headers, 1).size(), 1u) << "its status never went";
+    EXPECT_TRUE(reader.Frames.Of(Data, 1).empty());
 }
 
 // An upload waits for its program's messages on no thread: between its head, each part and each

@@ -11,6 +11,7 @@
 #include "accountbook/DbError.h"
 #include "accountbook/Kv.UserTableCheck.h"
 #include "accountbook/JetTranslator.h"
+#include "accountbook/velm.DbxSqlSVR.Proxy.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -160,6 +161,7 @@ TEST(TChangedUsers, ADisabledUsersWaitingWritesStoreNothingAndHisReadAndUploadEn
     EXPECT_TRUE(Await([&] { return read.EndedAt >= 0; }, 2 * StatementSeconds * 1000)) << "the read goes on";
     EXPECT_TRUE(Await([&] { return uploadEnded.load(); }, 2 * StatementSeconds * 1000)) << "the upload goes on";
     EXPECT_FALSE(read.Why.isEmpty()) << "the read was told it was complete";
+    EXPECT_TRUE(read.Why.contains(DbxNoSessionText())) << read.Why.toStdString();
     EXPECT_LT(partsSent.load(), Parts);
     going = false;
     read.Join();

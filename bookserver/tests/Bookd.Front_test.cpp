@@ -46,6 +46,7 @@ public:
     bool Tick(TTime) override { return true; }
     TTime NextTick() const override { return TTime::max(); }
     void Shutdown(TTime) override {}
+    void PeerEnded() override {}
     void Close() override {}
     TConnectionStanding Standing() const override { return FStanding; }
 

@@ -159,6 +159,11 @@ TEST(TGrpcWire, FormsOfItsHeaders) {
                                                      {"3M", 3min},
                                                      {"7u", 7us},
                                                      {"99999999n", 99999999ns},
+                                                     {"99999999S", 99999999s},
+                                                     // Clamped, before it is multiplied.
+                                                     {"99999999H", 99999999s},
+                                                     {"27778H", 99999999s},
+                                                     {"27777H", 27777h},
                                                      {"123456789S", std::nullopt},
                                                      {"10x", std::nullopt},
                                                      {"S", std::nullopt},
@@ -213,6 +218,9 @@ TEST(TGrpcWire, RefusalsAreTrailersOnlyBeforeAnyByteOfTheirMessageIsKept) {
          grpc::StatusCode::INTERNAL, "x-dbx-user-bin"},
         {"a timeout of no form", Call(1, RequestBlock(Noop, {{"grpc-timeout", "soon"}}), true),
          grpc::StatusCode::INTERNAL, "grpc-timeout"},
+        {"a header list of 33 KB",
+         HeaderBlockIn(1, RequestBlock(Noop, {{"x-long", std::string(33 << 10, 'h')}}), 16000),
+         grpc::StatusCode::RESOURCE_EXHAUSTED, "请求的头部超过了服务器允许的32 KB"},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);

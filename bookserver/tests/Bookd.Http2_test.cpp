@@ -25,6 +25,7 @@ struct TRecorder final : IHttp2Streams {
     std::map<int32_t, uint32_t> CloseCode;
     std::map<int32_t, int> HeaderCount;
     std::set<int32_t> HeadersDone, Whole;
+    std::map<int32_t, int64_t> ListCut;
     std::map<int32_t, std::string> Body;
     std::map<int32_t, size_t> Sent;
     bool HoldData = false;
@@ -34,13 +35,16 @@ struct TRecorder final : IHttp2Streams {
 
     void StreamBegins(int32_t s) override { ++Begun[s]; }
     void Header(int32_t s, std::string_view, std::string_view) override { ++HeaderCount[s]; }
+    void HeaderListCut(int32_t s, int64_t bytes) override { ListCut[s] = bytes; }
     void HeadersEnd(int32_t s, bool ends) override {
         HeadersDone.insert(s);
         if (ends) Whole.insert(s);
         if (OnHeadersEnd) OnHeadersEnd(s, ends);
     }
-    size_t Data(int32_t s, const uint8_t* bytes, size_t n) override {
+    // A message ends at each 'E'.
+    size_t Data(int32_t s, const uint8_t* bytes, size_t n, bool& messageEnds) override {
         Body[s].append(reinterpret_cast<const char*>(bytes), n);
+        messageEnds = std::string_view(reinterpret_cast<const char*>(bytes), n).find('E') != std::string_view::npos;
         return HoldData ? 0 : n;
     }
     void RequestEnds(int32_t s) override { Whole.insert(s); }
@@ -74,18 +78,6 @@ struct TConnection {
     THttp2Session Session;
     TServerFrames Frames;
 };
-
-// A header block cut into a HEADERS frame and CONTINUATION frames of at most Piece bytes.
-std::string HeaderBlockIn(uint32_t stream, const std::string& block, size_t piece, bool endStream = false) {
-    std::string out;
-    for (size_t at = 0; at < block.size() || at == 0; at += piece) {
-        const bool last = at + piece >= block.size();
-        const uint8_t flags = uint8_t((last ? EndHeaders : 0) | (at == 0 && endStream ? EndStream : 0));
-        out += Raw(at == 0 ? Headers : Continuation, flags, stream, block.substr(at, piece));
-        if (block.empty()) break;
-    }
-    return out;
-}
 
 // The HEADERS of Count requests, on streams 1, 3, 5...
 std::string Requests(int count) {
@@ -147,11 +139,12 @@ TEST(THttp2Session, HostileFramesAreEndedRefusedOrCounted) {
          },
          true,
          [](TConnection& c) {
-             const auto resets = c.Frames.Of(h2::RstStream, 1);
-             ASSERT_EQ(resets.size(), 1u);
-             EXPECT_NE(resets[0].Code(), 0u);
-             EXPECT_EQ(c.Peer.HeadersDone.count(1), 0u);
-             EXPECT_EQ(c.Peer.Closed[1], 1);
+             // Told, to be refused with its cause once its block ended; its fields past the
+             // bound not kept; charged as a reset.
+             EXPECT_EQ(c.Peer.ListCut, (std::map<int32_t, int64_t>{{1, 32 << 10}}));
+             EXPECT_EQ(c.Peer.HeadersDone.count(1), 1u);
+             EXPECT_EQ(c.Peer.HeaderCount[1], 6 + 31) << "the request's six and the 31 fields within the bound";
+             EXPECT_TRUE(c.Frames.Of(h2::RstStream, 1).empty());
              EXPECT_EQ(c.Session.Counts().CausedResets, 1);
              EXPECT_EQ(c.Peer.Resets, 1);
              EXPECT_EQ(c.Peer.HeadersDone.count(3), 1u); // the next stream is served
@@ -261,6 +254,74 @@ TEST(THttp2Session, HostileFramesAreEndedRefusedOrCounted) {
 }
 
 // The frames' heads are counted as they come, whatever pieces the reads cut them into.
+// Once the peer sent its end it sends no bytes and no window: its requests not yet whole are
+// reset at once, and so is an answer once it waits for window; what the window it gave takes
+// goes, and a stream answered within it ends as usual.
+TEST(THttp2Session, AfterThePeersEndWhatItsWindowTakesGoesAndTheRestIsReset) {
+    TConnection c;
+    ASSERT_TRUE(c.Feed(ClientStart() + Setting(NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, 100) +
+                       RequestFrame(1, "/a", true) + RequestFrame(3, "/a") + RequestFrame(5, "/a", true) +
+                       RequestFrame(7, "/a", true)));
+    const THttp2Headers ok = {{":status", "200"}};
+    // 1: answered within the window; 5: beyond it; 7: not yet answered; 3: its request not whole.
+    ASSERT_TRUE(c.Session.Respond(1, ok) && c.Session.Send(1, std::string(60, 'a')) && c.Session.Finish(1, {{"t", "1"}}));
+    ASSERT_TRUE(c.Session.Respond(5, ok) && c.Session.Send(5, std::string(150, 'b')));
+    c.Read();
+    EXPECT_EQ(c.Peer.Closed, (std::map<int32_t, int>{{1, 1}}));
+    c.Session.PeerEnded();
+    c.Read();
+    EXPECT_EQ(c.Peer.Closed, (std::map<int32_t, int>{{1, 1}, {3, 1}, {5, 1}}));
+    for (int32_t s : {3, 5}) {
+        ASSERT_EQ(c.Frames.Of(h2::RstStream, s).size(), 1u) << s;
+        EXPECT_EQ(c.Frames.Of(h2::RstStream, s)[0].Code(), uint32_t(NGHTTP2_CANCEL));
+    }
+    EXPECT_EQ(c.Peer.Sent[5], 100u);
+    EXPECT_TRUE(c.Frames.Of(h2::RstStream, 1).empty());
+    // 7's answer, made after, fits in its window: it goes whole.
+    ASSERT_TRUE(c.Session.Respond(7, ok) && c.Session.Send(7, std::string(40, 'c')) && c.Session.Finish(7, {}));
+    c.Read();
+    EXPECT_EQ(c.Peer.Closed[7], 1);
+    EXPECT_TRUE(c.Frames.Of(h2::RstStream, 7).empty());
+    EXPECT_EQ(c.Peer.Sent[7], 40u);
+    EXPECT_EQ(c.Peer.Resets, 0); // the server's own resets
+}
+
+// A DATA frame of a request's bytes carries no more than its bytes' worth: one-byte and empty
+// frames are charged as frames without a request; a short frame that ends a message or the
+// request, or takes the last of the window the server granted, is not, nor is one of 1 KB.
+TEST(THttp2Session, ShortDataFramesAreChargedUnlessTheProgramsSendingExplainsThem) {
+    THttp2Limits limits;
+    limits.StreamWindow = 4096;
+    TConnection c(limits);
+    c.Peer.HoldData = true; // the window is not given back
+    ASSERT_TRUE(c.Feed(ClientStart() + Raw(Settings, Ack, 0) + RequestFrame(1, "/a")));
+    const int64_t before = c.Session.Counts().Control;
+    const struct {
+        const char* Name;
+        std::string Frame;
+        bool Charged;
+    } rows[] = {
+        {"one byte", Raw(h2::Data, 0, 1, "a"), true},
+        {"empty", Raw(h2::Data, 0, 1), true},
+        {"one byte that ends a message", Raw(h2::Data, 0, 1, "E"), false},
+        {"1 KB", Raw(h2::Data, 0, 1, std::string(1024, 'b')), false},
+        {"all but 570 bytes of the window", Raw(h2::Data, 0, 1, std::string(4096 - 2 - 1024 - 570, 'c')),
+         false},
+        {"the window's last 570 bytes", Raw(h2::Data, 0, 1, std::string(570, 'd')), false},
+        {"one byte that ends the request", RequestFrame(3, "/a") + Raw(h2::Data, EndStream, 3, "z"), false},
+        {"empty, ending the request", RequestFrame(5, "/a") + Raw(h2::Data, EndStream, 5), true},
+    };
+    int64_t charged = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ASSERT_TRUE(c.Feed(row.Frame));
+        charged += row.Charged;
+        EXPECT_EQ(c.Session.Counts().Control - before, charged);
+        EXPECT_EQ(c.Peer.Controls, c.Session.Counts().Control);
+    }
+    EXPECT_EQ(c.Peer.Body[1].size(), size_t(4096));
+}
+
 TEST(THttp2Session, FramesAreCountedByTheirHeadsAcrossReads) {
     TConnection c;
     const std::string bytes = ClientStart() + PingFrame() + RequestFrame(1, "/a") +
@@ -274,7 +335,7 @@ TEST(THttp2Session, FramesAreCountedByTheirHeadsAcrossReads) {
     EXPECT_EQ(n.Frames[int(THttp2Kind::Headers)], 1);
     EXPECT_EQ(n.Frames[int(THttp2Kind::Data)], 2);
     EXPECT_EQ(n.Frames[int(THttp2Kind::WindowUpdate)], 1);
-    EXPECT_EQ(n.Control, 3);
+    EXPECT_EQ(n.Control, 4); // with the short DATA that ends no message, once its payload was read
     EXPECT_EQ(c.Peer.Body[1], "abcde");
     EXPECT_EQ(c.Peer.Whole.count(1), 1u);
 }

@@ -381,25 +381,31 @@ TEST(TStreamTable, ARequestEndsWhenItComesSlowerThanItsFloorAndOnlyItsOwnBytesMo
     ASSERT_EQ(behind.size(), 1u);
     EXPECT_EQ(behind[0].Id, floor);
 
-    // A request that sent its bytes fast and then stops ends at the silence bound from its last
-    // byte, however far ahead of its floor; one that goes on sending does not.
+    // A request that sent its bytes fast and then stops ends at its silence bound, when that is
+    // the shorter; one that sent 17 MB in 2 s and then trickles ends once its last 10 s brought
+    // less than the floor's 10 s, however far ahead of its average; one that goes on does not.
     TStreamLimits limits = Small();
-    limits.RequestSilence = 15s;
+    limits.RequestSilence = 5s;
     TTable q(limits);
     const TConnectionId d = q.Connection("A");
-    const TStreamId stopped = q.Begin(d, T0), going = q.Begin(d, T0), silent = q.Begin(d, T0);
-    q.Table.Received(stopped, 1000 * 1000, T0 + 1s);
-    for (int second = 1; second <= 30; ++second)
-        q.Table.Received(going, 1000 * 1000, T0 + std::chrono::seconds(second));
-    EXPECT_EQ(q.Table.NextDue(d), T0 + 10s) << "the silent one's floor: no byte in its first 10 s";
-    ASSERT_EQ(q.Table.Due(d, T0 + 10s).size(), 1u);
-    EXPECT_TRUE(q.Table.Due(d, T0 + 16s - 1ns).empty());
-    const auto quiet = q.Table.Due(d, T0 + 16s);
-    ASSERT_EQ(quiet.size(), 1u);
-    EXPECT_EQ(quiet[0].Id, stopped);
-    EXPECT_TRUE(quiet[0].Cause.startsWith(QStringLiteral("请求在15秒内没有送来其余的字节"))) << qPrintable(quiet[0].Cause);
-    EXPECT_TRUE(q.Table.Due(d, T0 + 30s).empty()) << "the one that goes on";
-    (void)silent;
+    const TStreamId stopped = q.Begin(d, T0), trickles = q.Begin(d, T0), going = q.Begin(d, T0);
+    std::map<int32_t, std::pair<int, QString>> ended; // by stream: when, and why
+    for (int second = 1; second <= 30; ++second) {
+        const TTime now = T0 + std::chrono::seconds(second);
+        q.Table.Received(going, 1000 * 1000, now);
+        if (second == 1) q.Table.Received(stopped, 1000 * 1000, now);
+        q.Table.Received(trickles, second == 1 ? 8 * MB : second == 2 ? 9 * MB : 1, now);
+        for (const auto& due : q.Table.Due(d, now))
+            ended.emplace(due.Id.Stream, std::pair(second, due.Cause));
+    }
+    ASSERT_EQ(ended.size(), 2u);
+    EXPECT_EQ(ended[stopped.Stream].first, 6);
+    EXPECT_TRUE(ended[stopped.Stream].second.startsWith(QStringLiteral("请求在5秒内没有送来其余的字节")))
+        << qPrintable(ended[stopped.Stream].second);
+    EXPECT_EQ(ended[trickles.Stream].first, 12);
+    EXPECT_TRUE(ended[trickles.Stream].second.startsWith(QStringLiteral("请求在最近10秒内送来的字节少于")))
+        << qPrintable(ended[trickles.Stream].second);
+    EXPECT_EQ(ended.count(going.Stream), 0u);
 }
 
 TEST(TStreamTable, AnAnswerEndsWhenItsPeerTakesNoneOfThatStreamsBytesWithinTheBound) {

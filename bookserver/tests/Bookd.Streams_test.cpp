@@ -84,21 +84,27 @@ TEST(TBookStreams, UploadsThatSendNothingTrickleOrLeaveTheAnswersUnreadEndAndGiv
         int64_t floor;                         // the server's floor, bytes a second
         int size;                              // in the head; 0: no head is sent
         std::function<void(TRawUpload&)> Run;  // the program's steps after its head, until the call ends
+        QString cause;                         // in the status the program is told (empty: none)
     } rows[] = {
-        {"no head", 64 * 1024, 0, [](TRawUpload& up) { up.Read(); }},
-        {"a head, then nothing", 64 * 1024, 256 * 1024, [](TRawUpload& up) { up.Read(); }},
-        {"a part, then no answer", 64 * 1024, 256 * 1024, [](TRawUpload& up) { up.UnderWay(1024) && up.Read(); }},
+        {"no head", 64 * 1024, 0, [](TRawUpload& up) { up.Read(); }, u"没有送来上传的头部"_qs},
+        {"a head, then nothing", 64 * 1024, 256 * 1024, [](TRawUpload& up) { up.Read(); },
+         u"没有送来上传的下一部分"_qs},
+        // Quiet, or slow by then: its own clock's cause either way.
+        {"a part, then no answer", 64 * 1024, 256 * 1024, [](TRawUpload& up) { up.UnderWay(1024) && up.Read(); },
+         u"服务器结束了这次上传"_qs},
         {"parts at half the floor", 64 * 1024, 256 * 1024,
          [](TRawUpload& up) {
              while (up.UnderWay(1024) && up.Answer())
                  std::this_thread::sleep_for(32ms);
-         }},
+         },
+         u"慢于每秒65536字节"_qs},
         // The server's answers fill the program's window until the server's writes wait; the
-        // floor is out of the way.
+        // floor is out of the way. Its status waits behind them: the call is reset.
         {"answers never read", 1, 64 * 1024 * 1024,
          [](TRawUpload& up) {
              while (up.Data(16) && up.Answer()) {}
-         }},
+         },
+         QString()},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -126,6 +132,8 @@ TEST(TBookStreams, UploadsThatSendNothingTrickleOrLeaveTheAnswersUnreadEndAndGiv
         }
         EXPECT_TRUE(EndsInTime([&] { row.Run(hostile); }, [&] { hostile.Context.TryCancel(); }))
             << "the server still waits for the program";
+        const QString told = QString::fromStdString(hostile.Finish().error_message());
+        EXPECT_TRUE(told.contains(row.cause)) << told.toStdString();
         // Its share went once its call has: the owner's attachment is stored, and nothing else.
         EXPECT_TRUE(Await([&] { return ProgramUpload(admin, u"after.jpg"_qs, Probe) == 0; }));
         EXPECT_EQ(Attachments(annex), QStringList{u"after.jpg"_qs});

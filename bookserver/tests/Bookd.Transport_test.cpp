@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <openssl/ssl.h>
 
@@ -402,7 +403,9 @@ TEST(TBookTransport, PeersThatStallBeforeALoginHoldABoundedShareAndEnd) {
     // The front's 137 MB of requests not yet whole (as gRPC holds them) and its buffers, beside
     // what the server held before.
     constexpr int64_t Bound = 256 * MB;
-    constexpr auto StallBound = 15s;
+    // A stalled stream's last 10 s bring nothing: the floor ends it then, before the silence
+    // bound (15 s).
+    constexpr auto StallBound = 10s;
     for (const bool overTls : {false, true}) {
         SCOPED_TRACE(overTls ? "over TLS" : "plain");
         const QStringList options =
@@ -515,10 +518,10 @@ TEST(TBookTransport, TheServerRefusesWhatPassesItsBounds) {
         {"a message beyond the largest a request may have: its streams are refused at its prefix",
          {.Streams = 2, .MessageBytes = Beyond, .Settled = true}, false, nullptr},
         {"more requests than a connection's streams before the settings: the one beyond is refused, the "
-         "others once they stall",
+         "others once they stall (nothing came in their last 10 s)",
          {.Streams = ConnectionStreams(TCallLimits::DefaultSessionCalls) + 1, .MessageBytes = 1 << 20}, false,
-         "没有送来其余的字节"},
-        {"a header block beyond its bound: its stream is reset",
+         "最近10秒内送来的字节少于"},
+        {"a header block beyond its bound: its stream is refused",
          {.Streams = 1, .MessageBytes = 100, .HeaderBlockBytes = 40 << 10}, false, nullptr},
         {"a header block that stalls: its stream is refused", {.Streams = 1, .HeaderBlockBytes = 1 << 10, .BlockStalls = true},
          false, "未完整到达"},
@@ -549,6 +552,55 @@ TEST(TBookTransport, TheServerRefusesWhatPassesItsBounds) {
     EXPECT_EQ(administrator.Effect(u"insert into LNewLog(UserName) values ('served')"_qs), S_OK);
 }
 
+// A peer that sends its end (FIN) while its request is not yet whole can never make it whole:
+// its stream is reset at once and the connection closes, long before the 15 s its answers may
+// take to go.
+TEST(TBookTransport, AConnectionWhosePeerSentItsEndLetsGoOfTheRequestsItStrands) {
+    THostedBooks books;
+    books.Stop();
+    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path());
+    ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto closeFd = qScopeGuard([&] { ::close(fd); });
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(server.Port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+    // A message of 100 bytes, 10 of them sent.
+    const QByteArray hello =
+        "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n" + h2::Frame(h2::Settings, 0, 0, {}) +
+        h2::Frame(h2::Headers, h2::EndHeaders, 1, h2::RequestHeaders("/kv.dbx.TDbxSqlSVR/ExecuteEffectSql")) +
+        h2::Frame(h2::Data, 0, 1, QByteArray("\0\0\0\0\x64", 5) + QByteArray(10, 'x'));
+    ASSERT_EQ(::send(fd, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL), hello.size());
+    std::this_thread::sleep_for(300ms);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(::shutdown(fd, SHUT_WR), 0);
+    QByteArray in;
+    bool closed = false;
+    while (!closed && clock.elapsed() < 20000) {
+        pollfd p = {fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char bytes[4096];
+        const ssize_t n = ::recv(fd, bytes, sizeof bytes, 0);
+        if (n > 0)
+            in.append(bytes, n);
+        else
+            closed = true;
+    }
+    ASSERT_TRUE(closed);
+    EXPECT_LT(clock.elapsed(), 5000);
+    bool reset = false;
+    for (qsizetype at = 0; at + 9 <= in.size();) {
+        const auto* u = reinterpret_cast<const unsigned char*>(in.constData() + at);
+        const int length = u[0] << 16 | u[1] << 8 | u[2];
+        reset = reset || (u[3] == h2::RstStream && (h2::Int32(in.constData() + at + 5) & 0x7fffffff) == 1);
+        at += 9 + length;
+    }
+    EXPECT_TRUE(reset);
+}
+
 // Requests not yet whole beyond each bound of bytes alone, one after another: a connection's (two
 // of the largest messages), an address's (four) and the server's (six). The stream that passes
 // one is refused with its cause, seconds before the stall bound would end it; every stream within
@@ -563,7 +615,8 @@ TEST(TBookTransport, EachBoundOfRequestsNotYetWholeRefusesWhatPassesIt) {
         const char* cause; // in the server's log
     } rows[] = {
         {"a connection's: three messages", 1, 1, 3, "本连接上尚未完整到达的请求已达其上限"},
-        {"an address's: three connections of two", 1, 3, 2, "您的地址上尚未登录的连接尚未完整到达的请求已达其上限"},
+        {"an address's: three connections of two", 1, 3, 2,
+         "您的地址上尚未登录的连接尚未完整到达的请求已达其上限"},
         {"the server's: four addresses of two", 4, 1, 2, "服务器上尚未完整到达的请求已达其上限"},
     };
     for (const auto& row : rows) {

@@ -202,10 +202,8 @@ TEST(TBookWaits, TheOldestDownloadEndsOnceTheFirstInLineHasWaitedFromTheLaterOfI
     EXPECT_GE(oldest.EndedAt.load(), firstAsked + wait);
     EXPECT_GE(next.GotAt.load(), firstAsked + wait);
     EXPECT_GE(next.EndedAt.load(), firstAsked + 2 * wait) << "ended " << next.EndedAt.load() - next.GotAt.load() << " ms after it got its copy";
-    // Ended by the server: told why, or, cut while it waited for its program, cancelled.
-    const auto endedByTheServer = [](const THolder& holder) {
-        return holder.Why.contains(u"另一个下载已等待"_qs) || holder.Why.contains(u"Cancelled on the server side"_qs);
-    };
+    // Ended by the server: told why, whether it ran or waited for its program then.
+    const auto endedByTheServer = [](const THolder& holder) { return holder.Why.contains(u"另一个下载已等待"_qs); };
     EXPECT_TRUE(endedByTheServer(oldest)) << oldest.Why.toStdString();
     EXPECT_TRUE(endedByTheServer(next)) << next.Why.toStdString();
     EXPECT_GE(last.GotAt.load(), firstAsked + 2 * wait);

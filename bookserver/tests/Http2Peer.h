@@ -60,6 +60,19 @@ inline std::string RequestFrame(uint32_t stream, const std::string& path, bool e
     return Raw(Headers, uint8_t(EndHeaders | (endStream ? EndStream : 0)), stream, RequestBlock(path, extra));
 }
 
+// A header block cut into a HEADERS frame and CONTINUATION frames of at most Piece bytes.
+inline std::string HeaderBlockIn(uint32_t stream, const std::string& block, size_t piece,
+                                 bool endStream = false) {
+    std::string out;
+    for (size_t at = 0; at < block.size() || at == 0; at += piece) {
+        const bool last = at + piece >= block.size();
+        const uint8_t flags = uint8_t((last ? EndHeaders : 0) | (at == 0 && endStream ? EndStream : 0));
+        out += Raw(at == 0 ? Headers : Continuation, flags, stream, block.substr(at, piece));
+        if (block.empty()) break;
+    }
+    return out;
+}
+
 struct TSeenFrame {
     uint8_t Type = 0, Flags = 0;
     int32_t Stream = 0;

@@ -8,6 +8,7 @@
 #include <grpcpp/grpcpp.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kv::test {
@@ -19,6 +20,7 @@ struct TRawUpload {
     dbx::TDbxSqlSVR::Stub Stub;
     std::unique_ptr<grpc::ClientReaderWriter<dbx::UploadUp, dbx::UploadDown>> Stream;
     dbx::UploadDown Down; // what the server sent last
+    std::optional<grpc::Status> Status;
 
     explicit TRawUpload(const TSession& session) : Stub(session.Conn->Channel()) {
         session.Conn->PrepareCall(Context, true);
@@ -26,7 +28,12 @@ struct TRawUpload {
     }
     ~TRawUpload() {
         Context.TryCancel();
-        Stream->Finish();
+        Finish();
+    }
+    // The call's status, once it has ended.
+    const grpc::Status& Finish() {
+        if (!Status) Status = Stream->Finish();
+        return *Status;
     }
     bool Head(const TSession& session, const QString& name, int size) {
         dbx::UploadUp up;
