@@ -17,6 +17,15 @@
 
 namespace kv {
 
+// Why a read was ended for the book's log, told to its program: it had read longer than Bound
+// while the log stood beyond its bound (LongRead), or the log had stood beyond it for Bound.
+static QString ReadHoldsTheLogText(bool LongRead, std::chrono::milliseconds Bound) {
+    const int limitMB = int(ServedJournalLimitBytes / (1024 * 1024));
+    const QString ended = QStringLiteral("服务器中止了这次读取，以便缩减日志，请重新读取");
+    return LongRead ? QStringLiteral("读取超过%1秒，而帐套的日志文件已超过%2 MB：%3").arg(Seconds(Bound)).arg(limitMB).arg(ended)
+                    : QStringLiteral("帐套的日志文件超过%1 MB已有%2秒：%3").arg(limitMB).arg(Seconds(Bound)).arg(ended);
+}
+
 TCallStatus TBookService::Query_AcountBookTypeIIDStr(TServedCall* c, const dbx::Empty*,
                                                      dbx::TextReply* r) {
     return DbValueText(c, AccountBookTypeRowIID, "IIDValue", r);
@@ -312,6 +321,12 @@ public:
     void Enter() {
         if (Held) Held->Enter();
     }
+    // Its read waits for its program between turns: the book's log gate may end it (End).
+    void Parked(std::function<void()> End) { FRead->Parked(std::move(End)); }
+    void Resumed() {
+        if (FRead) FRead->Resumed();
+    }
+    std::chrono::milliseconds LogGrace() const { return B.S.LogGateOf(Session.Book->FileName())->Grace(); }
 
 private:
     TBookService& B;
@@ -405,7 +420,11 @@ private:
         // The cursor goes before its connection.
         FCursor.reset();
         const TCallStatus status = FCall.Close(Status, nullptr);
-        return FWatch.SessionEnded() ? NoSession() : status;
+        if (FWatch.SessionEnded()) return NoSession();
+        // Ended by another (the book's log gate): its rows were cut short, never an answer.
+        if (const QString cause = FWatch.Cause(); !cause.isEmpty())
+            return TCallStatus(DbxSqlErrorStatus, ToUtf8(cause));
+        return status;
     }
 
     TBookService& B;
@@ -437,6 +456,7 @@ std::optional<TCallStatus> TBookService::TQueryRest::Open() {
 
 std::optional<TCallStatus> TBookService::TQueryRest::More(TServedCall& Call) {
     FCall.Enter();
+    FCall.Resumed();
     // The cursor and its snapshot go with a program that went away or stopped reading.
     if (!FWatch.Resumed() || Call.IsCancelled()) return End(TCallStatus::OK);
     TServedWriter<dbx::RowBlock> writer(Call);
@@ -469,8 +489,16 @@ std::optional<TCallStatus> TBookService::TQueryRest::More(TServedCall& Call) {
         }
     });
     if (!status.ok() || ended) return End(status);
-    // The rest waits for its program, within the watch's bound, on no thread.
+    // The rest waits for its program, within the watch's bound, on no thread; a log overdue for
+    // its checkpoint does not wait for it.
     FWatch.Parked();
+    FCall.Parked([&watch = B.S.Watch, id = FWatch.Id(), peer = PeerAddress(PeerOf(C)), grace = FCall.LogGrace()] {
+        Log(QStringLiteral("a query from %1 that waited for its program was ended: the book's log had passed %2 MB for %3 s")
+                .arg(peer)
+                .arg(ServedJournalLimitBytes / (1024 * 1024))
+                .arg(Seconds(grace)));
+        watch.End(id, ReadHoldsTheLogText(false, grace));
+    });
     FCall.Leave();
     return std::nullopt;
 }
@@ -493,20 +521,11 @@ void TBookService::EndAReadThatHoldsTheLog(TServedCall* c, const TSqliteDb& db,
     gate.Found(beyond);
     const bool longRead = TClock::now() - since > bound;
     if (!beyond || (!longRead && !gate.Overdue())) return;
-    const int limitMB = int(ServedJournalLimitBytes / (1024 * 1024));
     Log(QStringLiteral("a query from %1 was ended: it had read %2 for %3 s while the book's log passed %4 MB")
             .arg(PeerAddress(PeerOf(c)), QFileInfo(db.FileName()).fileName())
             .arg(Seconds(TClock::now() - since))
-            .arg(limitMB));
-    const QString ended = QStringLiteral("服务器中止了这次读取，以便缩减日志，请重新读取");
-    throw ESqlError(longRead ? QStringLiteral("读取超过%1秒，而帐套的日志文件已超过%2 MB：%3")
-                                .arg(Seconds(bound))
-                                .arg(limitMB)
-                                .arg(ended)
-                          : QStringLiteral("帐套的日志文件超过%1 MB已有%2秒：%3")
-                                .arg(limitMB)
-                                .arg(Seconds(gate.Grace()))
-                                .arg(ended),
+            .arg(ServedJournalLimitBytes / (1024 * 1024)));
+    throw ESqlError(ReadHoldsTheLogText(longRead, longRead ? bound : gate.Grace()),
                     4 /* SQLITE_ABORT */);
 }
 

@@ -11,6 +11,8 @@ TLogGate::TRead::TRead(TLogGate& Gate, const std::function<void()>& Checkpoint,
     std::unique_lock lock(FGate.FLock);
     const TClock::time_point until = TClock::now() + FGate.FWait;
     while (FGate.OverdueLocked(TClock::now()) && TClock::now() < until && !GivenUp()) {
+        // A read that waits for its program holds the log with no next block to end it.
+        FGate.EndParked(lock);
         if (FGate.FInFlight == 0 && !FGate.FCheckpointing) {
             FGate.FCheckpointing = true;
             lock.unlock();
@@ -33,9 +35,29 @@ TLogGate::TRead::TRead(TLogGate& Gate, const std::function<void()>& Checkpoint,
 TLogGate::TRead::~TRead() {
     {
         std::lock_guard lock(FGate.FLock);
+        FGate.FParked.erase(this);
         --FGate.FInFlight;
     }
     FGate.FChanged.notify_all();
+}
+
+void TLogGate::TRead::Parked(std::function<void()> End) {
+    std::lock_guard lock(FGate.FLock);
+    FGate.FParked[this] = std::move(End);
+}
+
+void TLogGate::TRead::Resumed() {
+    std::lock_guard lock(FGate.FLock);
+    FGate.FParked.erase(this);
+}
+
+void TLogGate::EndParked(std::unique_lock<std::mutex>& Lock) {
+    if (FParked.empty()) return;
+    std::map<const TRead*, std::function<void()>> parked;
+    parked.swap(FParked);
+    Lock.unlock();
+    for (auto& [read, end] : parked) end();
+    Lock.lock();
 }
 
 void TLogGate::Found(bool Beyond) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -24,6 +25,10 @@ namespace kv {
 //     waits and no call is in, one waiter at a time runs the checkpoint.
 //  3. InFlight counts the calls between their TRead's making and its end; a call that left
 //     runs the checkpoint (KeepJournalSmall) after its TRead is gone.
+//  4. A read parked between turns of its answer (Parked to Resumed) sends no rows, so no next
+//     block ends it: while the gate is overdue and a call waits at it, each parked read is ended
+//     (its End, once, outside the gate's lock). It counts in flight until its TRead is gone (its
+//     cursor closed), so the checkpoint runs only once its snapshot has gone.
 // So the log is cut back within Grace and Wait of the server finding it beyond its bound, while
 // no other holder (a login's read) is in the log at the checkpoint, when Wait is the longest a
 // call in flight may still take: a read sends its next block within the stall and statement
@@ -48,6 +53,12 @@ public:
         TRead(const TRead&) = delete;
         TRead& operator=(const TRead&) = delete;
 
+        // The read's answer waits for its program between two turns: End ends the call (from
+        // any thread; it must not wait for the call) once the gate is overdue and a call waits at
+        // it (4. above). Resumed: its next turn has come, and End is no longer called.
+        void Parked(std::function<void()> End);
+        void Resumed();
+
     private:
         TLogGate& FGate;
     };
@@ -60,6 +71,8 @@ public:
 
 private:
     bool OverdueLocked(TClock::time_point now) const;
+    // Under the lock held by Lock: the parked reads are ended, the lock let go meanwhile.
+    void EndParked(std::unique_lock<std::mutex>& Lock);
 
     const std::chrono::milliseconds FGrace;
     const std::chrono::milliseconds FWait;
@@ -68,6 +81,7 @@ private:
     std::optional<TClock::time_point> FOver; // under FLock
     int FInFlight = 0;                       // under FLock
     bool FCheckpointing = false;             // under FLock: a waiter runs the checkpoint
+    std::map<const TRead*, std::function<void()>> FParked; // under FLock: reads parked, not yet ended
 };
 
 } // namespace kv

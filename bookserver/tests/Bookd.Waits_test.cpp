@@ -138,6 +138,80 @@ TEST(TBookWaits, ReadersThatTakeTurnsKeepTheLogBeyondItsBoundNoLongerThanTheStat
     EXPECT_TRUE(first.Alive() && second.Alive());
 }
 
+// A clerk's list read that waits for its program (he took its rows, then stopped) holds the log
+// with no next block to end it: once the log has stood beyond its bound for the grace, a post
+// that comes ends that read at once and goes through after the checkpoint, well before the
+// answer's clock would end the read (a statement limit after he stopped) or the gate's wait
+// would let the post in beside it. The read ends with the log's cause, never as a list that ended.
+TEST(TBookWaits, AReadThatWaitsForItsProgramIsEndedWhenAPostComesAfterTheGrace) {
+    THostedBooks books;
+    books.Stop();
+    AddNumberRows(books.BookFile(u"账套"_qs));
+    TBookServerOptions options;
+    // The grace and the answer's clock are the statement limit; the stall bound and the write
+    // limit far beyond it: the write of 68 MB runs within them on a busy machine.
+    options.StatementMs = Sanitized ? 60000 : 20000;
+    options.WriteMs = options.StallMs = 120000;
+    AddUsers(books, {{u"viewer1"_qs, MD5Str(u"pw"_qs), AccountsRights(1)}}, options);
+    const TSession writer(books.Port, u"Administrator"_qs, QString());
+    const TSession clerk(books.Port, u"viewer1"_qs, u"pw"_qs);
+    ASSERT_TRUE(writer && clerk);
+    const QString wal = books.BookFile(u"账套"_qs) + u"-wal"_qs;
+
+    // The clerk's read, taken steadily from before the write until shortly before it is a long
+    // read, then not at all: it waits for him, his snapshot holding the log.
+    auto rows = clerk.Proxy().ExecuteQuerySql(clerk.Id, u"select x from %1"_qs.arg(EndlessSql()));
+    QElapsedTimer reading;
+    reading.start();
+    std::atomic<bool> readFailed = false;
+    QList<Variant> row;
+    std::thread reader([&] {
+        try {
+            while (reading.elapsed() < options.StatementMs - 2000)
+                if (!rows->Next(row)) break;
+        } catch (const Exception&) {
+            readFailed = true;
+        }
+    });
+    // One write of 68 MB takes the log beyond its bound behind the clerk's snapshot: the server
+    // finds it so at the write's end.
+    const QString big = u"insert into DbValue(IID,FdName,XmlValue) select x, 'big', '%1' from %2"_qs.arg(
+        QString(4 * 1024 * 1024, QLatin1Char('w')), NumbersSql(1, 17));
+    const int written = writer.Effect(big);
+    QElapsedTimer beyond;
+    beyond.start();
+    reader.join();
+    const qint64 stopped = beyond.elapsed();
+    ASSERT_EQ(written, S_OK);
+    ASSERT_FALSE(readFailed.load());
+    ASSERT_GT(FileSize(wal), ServedJournalLimitBytes) << "the write never took the log beyond its bound";
+
+    // After the grace, a post.
+    const QString post = u"insert into DbValue(IID,FdName,XmlValue) select x + 100, 'post', 'p' from %1"_qs.arg(NumbersSql(1, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max<qint64>(0, options.StatementMs + 500 - beyond.elapsed())));
+    QElapsedTimer posting;
+    posting.start();
+    ASSERT_EQ(writer.Effect(post), S_OK);
+    const qint64 took = posting.elapsed();
+    // Left waiting, the post would go in once the answer's clock ended the read: a statement
+    // limit after he stopped.
+    const qint64 clockEnds = stopped + options.StatementMs - beyond.elapsed() + took;
+    EXPECT_LT(took, clockEnds / 3) << "the post waited " << took << " ms at the gate; the answer's clock would end the read "
+                                   << clockEnds << " ms after the post came";
+    EXPECT_TRUE(Await([&] { return FileSize(wal) <= ServedJournalLimitBytes; }, options.StatementMs));
+
+    // The read was ended, with its cause.
+    QString ended;
+    try {
+        while (rows->Next(row)) {}
+        ended = u"the list ended as if whole"_qs;
+    } catch (const Exception& e) {
+        ended = e.Message();
+    }
+    EXPECT_TRUE(ended.contains(u"以便缩减日志"_qs)) << ended.toStdString();
+    EXPECT_TRUE(clerk.Alive());
+}
+
 TEST(TBookWaits, TheOldestDownloadEndsOnceTheFirstInLineHasWaitedFromTheLaterOfItsArrivalAndThatStart) {
     THostedBooks books;
     books.Stop();
