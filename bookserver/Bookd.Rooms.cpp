@@ -21,6 +21,7 @@ int64_t TRoom::FairShare(const QString& Holder) const {
 
 TRoom::TAnswer TRoom::Ask(const QString& Holder, int64_t Amount, bool Administrator) const {
     Q_ASSERT(Amount >= 0);
+    if (Amount == 0) return TAnswer::Fits; // nothing more
     const auto givers = [&] { return !Givers(Holder, Administrator).empty() ? TAnswer::TakeBack : TAnswer::Full; };
     if (Administrator) {
         if (FOthers + FAdministrator + Amount <= FSize) return TAnswer::Fits;
