@@ -3,6 +3,8 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
 namespace kv {
 
 TRoom::TRoom(int64_t Size, int64_t Kept, int64_t Floor) : FSize(Size), FKept(Kept), FFloor(Floor) {
@@ -45,6 +47,23 @@ std::vector<QString> TRoom::Givers(const QString& Holder, bool Administrator) co
         if (holder != Holder) givers.push_back(holder);
     }
     return givers;
+}
+
+bool TRoom::MakeRoom(const QString& Holder, int64_t Amount, bool Administrator,
+                     const std::function<bool(const QString& Giver)>& TakeBack) {
+    // Each place taken back frees one: the loop ends.
+    for (;;) {
+        switch (Ask(Holder, Amount, Administrator)) {
+        case TAnswer::Fits:
+            return true;
+        case TAnswer::Full:
+            return false;
+        case TAnswer::TakeBack:
+            break;
+        }
+        const std::vector<QString> givers = Givers(Holder, Administrator);
+        if (std::none_of(givers.begin(), givers.end(), TakeBack)) return false;
+    }
 }
 
 void TRoom::Add(const QString& Holder, int64_t Amount, bool Administrator) {

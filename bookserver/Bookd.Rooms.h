@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -56,6 +57,12 @@ public:
     TAnswer Ask(const QString& Holder, int64_t Amount, bool Administrator = false) const;
     // The holders whose places may be taken back for Holder (3. above), the most-holding first.
     std::vector<QString> Givers(const QString& Holder, bool Administrator = false) const;
+    // Whether Amount more of Holder fits, once places were taken back as the rule says (Ask, then
+    // Givers in their order): TakeBack(Giver) gives up one place of the giver (its owner's choice
+    // of which), telling the room (Add), and answers true; false when none of his may be. The
+    // caller then Adds what fits.
+    bool MakeRoom(const QString& Holder, int64_t Amount, bool Administrator,
+                  const std::function<bool(const QString& Giver)>& TakeBack);
     // Amount (negative: given back) more of the holder's, or of the Administrator's.
     void Add(const QString& Holder, int64_t Amount, bool Administrator = false);
 

@@ -137,20 +137,7 @@ QString TStreamTable::HolderKey(const TConnection& C) {
 
 bool TStreamTable::MakeRoom(TRoom& Room, const QString& Holder, int64_t Amount, bool Administrator, bool Bytes,
                             TTime Now) {
-    // Each place taken back frees one stream or a request's bytes: the loop ends.
-    for (;;) {
-        switch (Room.Ask(Holder, Amount, Administrator)) {
-        case TRoom::TAnswer::Fits:
-            return true;
-        case TRoom::TAnswer::Full:
-            return false;
-        case TRoom::TAnswer::TakeBack:
-            break;
-        }
-        const std::vector<QString> givers = Room.Givers(Holder, Administrator);
-        if (std::none_of(givers.begin(), givers.end(), [&](const QString& g) { return TakeBack(g, Bytes, Now); }))
-            return false;
-    }
+    return Room.MakeRoom(Holder, Amount, Administrator, [&](const QString& giver) { return TakeBack(giver, Bytes, Now); });
 }
 
 TStreamTable::TTime TStreamTable::IdleSince(const TStream& S, bool Bytes, TTime Now) const {

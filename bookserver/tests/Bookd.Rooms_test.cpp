@@ -14,24 +14,16 @@ QString H(int I) {
     return QStringLiteral("h%1").arg(I);
 }
 
-// Takes a place for the holder as the room's owner does: while the room is full, a place of the
-// first giver is taken back. False when refused.
+// Takes a place for the holder as the room's owner does, each giver having a place to give up
+// (TakenFrom: the last who gave one). False when refused.
 bool Take(TRoom& Room, const QString& Holder, QString* TakenFrom = nullptr) {
-    for (;;) {
-        switch (Room.Ask(Holder, 1)) {
-        case TRoom::TAnswer::Fits:
-            Room.Add(Holder, 1);
-            return true;
-        case TRoom::TAnswer::Full:
-            return false;
-        case TRoom::TAnswer::TakeBack: {
-            const std::vector<QString> givers = Room.Givers(Holder);
-            if (givers.empty()) return false;
-            if (TakenFrom) *TakenFrom = givers.front();
-            Room.Add(givers.front(), -1);
-        }
-        }
-    }
+    const bool fits = Room.MakeRoom(Holder, 1, false, [&](const QString& giver) {
+        if (TakenFrom) *TakenFrom = giver;
+        Room.Add(giver, -1);
+        return true;
+    });
+    if (fits) Room.Add(Holder, 1);
+    return fits;
 }
 
 } // namespace

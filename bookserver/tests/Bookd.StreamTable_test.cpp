@@ -398,6 +398,34 @@ TEST(TStreamTable, AUserWhoHoldsNoStreamTakesTheMostHoldingUsersIdlestParkedAnsw
     EXPECT_EQ(t.Table.OfUser("V").Streams, 3);
 }
 
+// Nobody's streams are a room of the rule, of addresses: addresses holding all that others may
+// leave another a place, taken from the most-holding address's request behind its pace, the
+// idlest; within KeptWhole of their first frames the newcomer only has the Administrator's room.
+TEST(TStreamTable, AnAddressWhoHoldsNoStreamTakesTheMostHoldingAddresssIdlestRequest) {
+    TTable t;
+    // Each within his share as he came: A alone, then B, then D.
+    const auto a = t.Begin(t.Connection("A"), 4);
+    t.Begin(t.Connection("B"), 2);
+    t.Begin(t.Connection("D"), 2);
+    for (size_t i = 0; i < a.size(); ++i)
+        t.Table.Received(a[i], 10, T0 + std::chrono::milliseconds(i == 1 ? 100 : 200 + int(i)));
+    EXPECT_EQ(t.Table.NobodyStreams(), 8);
+    QString refusal;
+    const TConnectionId c = t.Connection("C");
+    const TStreamId early = t.Begin(c, T0 + 1s);
+    ASSERT_NE(early.Stream, 0);
+    EXPECT_FALSE(t.Table.Named(early, false, refusal)) << "in the Administrator's room";
+    t.End(early);
+    const TStreamId login = t.Begin(c, T0 + 3s);
+    ASSERT_NE(login.Stream, 0) << qPrintable(t.Refusal);
+    EXPECT_TRUE(t.Table.Named(login, false, refusal)) << qPrintable(refusal);
+    const auto due = t.Table.Due(T0 + 3s);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].Id, a[1]);
+    EXPECT_EQ(t.Table.OfAddress("A").Streams, 3);
+    EXPECT_EQ(t.Table.NobodyStreams(), 8);
+}
+
 // The server's bytes of requests not yet whole are a room of the rule: holders at their share
 // leave room for one who holds none; it is taken back from the most-holding holder's request
 // behind its pace (no byte for a second), the idlest first, never from one that keeps its pace
