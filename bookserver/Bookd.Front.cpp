@@ -299,10 +299,11 @@ struct TConnectionFront::TImpl {
     // Under Lock: the connection's holder is now its standing's.
     void Stand(TConnection& c, const TConnectionStanding& standing);
     // Under Lock: whether the room has a place for a new connection of the address, once
-    // connections of its givers (of the address, when Group is not empty) gave way.
-    bool MakeRoom(TRoom& room, const QString& holder, const QString& group, TClock::time_point now);
+    // connections of its givers (of the address, when Group is not empty) gave way; Known: a
+    // login was made from its address lately.
+    bool MakeRoom(TRoom& room, const QString& holder, const QString& group, TClock::time_point now, bool known);
     // Under Lock: the holder's connection idle longest that may give way (none: null).
-    TConnection* Idlest(const QString& holder, const QString& group, TClock::time_point now);
+    TConnection* Idlest(const QString& holder, const QString& group, TClock::time_point now, bool known);
     void GiveWay(TConnection& way); // under Lock
     void Pump(TConnection& c);
     // A connection has work: its handshake's step waits for its turn, anything else is done now.
@@ -793,8 +794,9 @@ int TConnectionFront::TImpl::Accept(int listener) {
             c->Holder = QLatin1Char('@') + c->Group;
             c->Accepted = c->Active;
             // (None of its address's gives way for it when the server's room would refuse it.)
-            if (ServerRoom.Ask(c->Holder, 1) == TRoom::TAnswer::Full || !MakeRoom(*a.Room, c->Holder, c->Group, c->Accepted) ||
-                !MakeRoom(ServerRoom, c->Holder, {}, c->Accepted)) {
+            if (ServerRoom.Ask(c->Holder, 1) == TRoom::TAnswer::Full ||
+                !MakeRoom(*a.Room, c->Holder, c->Group, c->Accepted, known) ||
+                !MakeRoom(ServerRoom, c->Holder, {}, c->Accepted, known)) {
                 if (a.Connections == 0) Addresses.erase(c->Group);
                 ::close(fd);
                 continue;
@@ -914,22 +916,26 @@ void TConnectionFront::TImpl::Stand(TConnection& c, const TConnectionStanding& s
 }
 
 bool TConnectionFront::TImpl::MakeRoom(TRoom& room, const QString& holder, const QString& group,
-                                       TClock::time_point now) {
+                                       TClock::time_point now, bool known) {
     return room.MakeRoom(holder, 1, false, [&](const QString& giver) {
-        TConnection* way = Idlest(giver, group, now);
+        TConnection* way = Idlest(giver, group, now, known);
         if (way) GiveWay(*way);
         return way != nullptr;
     });
 }
 
-TConnection* TConnectionFront::TImpl::Idlest(const QString& holder, const QString& group, TClock::time_point now) {
-    // An idle one (no stream), not taken within KeptMs, never an Administrator's; the idlest.
+TConnection* TConnectionFront::TImpl::Idlest(const QString& holder, const QString& group, TClock::time_point now,
+                                             bool known) {
+    // An idle one (no stream), not taken within KeptMs (but a stranger's, for an address from
+    // which a login was made lately: a flood of strangers' connections keeps no program out of
+    // its shop's address), never an Administrator's; the idlest.
     const auto mine = ByHolder.find(holder);
     if (mine == ByHolder.end()) return nullptr;
     TConnection* way = nullptr;
     for (TConnection* d : mine->second) {
         if (d->GivesWay || d->Dead || d->HolderAdministrator || d->Standing.Streams > 0 ||
-            (!group.isEmpty() && d->Group != group) || now - d->Accepted < std::chrono::milliseconds(Limits.KeptMs))
+            (!group.isEmpty() && d->Group != group) ||
+            (now - d->Accepted < std::chrono::milliseconds(Limits.KeptMs) && !(known && !d->Standing.HasUser)))
             continue;
         if (!way || d->Active.load() < way->Active.load()) way = d;
     }

@@ -50,7 +50,6 @@ TStreamLimits TStreamLimits::Of(const TCallLimits& Calls, int ConnectionStreams,
     l.UsersStreams = 2 * Calls.ServerCalls;
     l.UserStreams = std::max(ConnectionStreams,
                              std::min(2 * Calls.UserCalls, (l.UsersStreams - l.AdministratorStreams) / 4));
-    l.UserConnections = UserPrograms;
     // A program's connection sends one large statement at a time (two for room); a shop's
     // programs, or one user's, rarely send one together (four for room); the server takes six,
     // the last one for the Administrator.
@@ -532,10 +531,6 @@ TConnectionStanding TStreamTable::Standing(TConnectionId Connection) const {
     standing.HasUser = !conn.User.isEmpty();
     standing.Administrator = conn.Administrator;
     standing.User = conn.User;
-    if (standing.HasUser) {
-        standing.UserConnections = LiveConnections(&TConnection::User, conn.User);
-        standing.BeyondUserBound = !conn.Administrator && standing.UserConnections > FLimits.UserConnections;
-    }
     return standing;
 }
 

@@ -31,7 +31,6 @@ struct TStreamLimits {
     int UserStreams = 0;          // of one user's connections: his share
     int UsersStreams = 0;         // of all users' connections
     int AdministratorStreams = 0; // the room kept at the address's, nobody's and users' levels
-    int UserConnections = 0;      // a user's beyond which his idle ones give way first
     int64_t ConnectionBytes = 0;    // of requests not yet whole, of one connection
     int64_t HolderBytes = 0;        // of one address's connections without a user, or of one user's
     int64_t ServerBytes = 0;        // of all connections
@@ -112,8 +111,7 @@ struct TStreamId {
 //     stream in the Administrator's room not named within KeptWhole; an answer with bytes or its
 //     status waiting whose peer took no byte of that stream for AnswerProgress. Only the stream's own received bytes, and bytes of its
 //     own answer sent, move its clocks. A closed stream is due no more.
-//  6. Standing tells the front a connection's streams and user as the table counts them: a
-//     user's connections beyond UserConnections are beyond his bound (never an Administrator's).
+//  6. Standing tells the front a connection's streams and user as the table counts them.
 //  7. A place taken back counts no more from the step that admits the newcomer (its later
 //     LetGo and End count nothing), and its stream is due at once with its cause, for its loop
 //     to refuse or reset. Only these are taken back, the one idle longest first: a request not

@@ -35,7 +35,6 @@ TStreamLimits Small() {
     l.UserStreams = 5;
     l.UsersStreams = 12;
     l.AdministratorStreams = 2;
-    l.UserConnections = 2;
     l.ConnectionBytes = 2 * MB;
     l.HolderBytes = 3 * MB;
     l.ServerBytes = 6 * MB;
@@ -107,7 +106,6 @@ TEST(TStreamTable, TheLimitsFollowTheServersCalls) {
         if (l.UserStreams > l.ConnectionStreams) {
             EXPECT_LE(4 * l.UserStreams, l.UsersStreams - l.AdministratorStreams);
         }
-        EXPECT_GE(l.UserConnections, 8);
         EXPECT_EQ(l.AdministratorStreams, calls.AdministratorCalls);
         EXPECT_GT(l.ConnectionBytes, 17 * MB); // the largest request and its framing
         EXPECT_LT(l.ServerBytes - l.AdministratorBytes, l.ServerBytes);
@@ -568,17 +566,11 @@ TEST(TStreamTable, AConnectionStandsByItsStreamsAndItsUsersConnections) {
     EXPECT_EQ(t.Table.Standing(a1).Streams, 1);
     EXPECT_FALSE(t.Table.Standing(a2).HasUser);
     EXPECT_EQ(t.Table.Standing(u2).User, "U");
-    EXPECT_FALSE(t.Table.Standing(u2).BeyondUserBound) << "two, at his bound";
-    const TConnectionId u3 = t.Connection("D", "U");
-    for (const TConnectionId c : {u1, u2, u3}) {
-        EXPECT_TRUE(t.Table.Standing(c).BeyondUserBound) << "three, beyond it";
-        EXPECT_EQ(t.Table.Standing(c).UserConnections, 3);
-    }
     EXPECT_TRUE(t.Table.Standing(admins[0]).Administrator);
-    EXPECT_FALSE(t.Table.Standing(admins[0]).BeyondUserBound) << "never an Administrator's";
+    const TConnectionId u3 = t.Connection("D", "U");
+    EXPECT_EQ(t.Table.OfUser("U").Connections, 3);
     t.Table.Close(u3);
-    EXPECT_FALSE(t.Table.Standing(u1).BeyondUserBound) << "a closed one counts no more";
-    EXPECT_EQ(t.Table.OfUser("U").Connections, 2);
+    EXPECT_EQ(t.Table.OfUser("U").Connections, 2) << "a closed one counts no more";
     EXPECT_EQ(t.Table.OfAddress("A").Connections, 2);
     EXPECT_EQ(t.Table.OfServer().Connections, 7);
 }
