@@ -917,11 +917,14 @@ void TConnectionFront::TImpl::Stand(TConnection& c, const TConnectionStanding& s
 
 bool TConnectionFront::TImpl::MakeRoom(TRoom& room, const QString& holder, const QString& group,
                                        TClock::time_point now, bool known) {
-    return room.MakeRoom(holder, 1, false, [&](const QString& giver) {
+    const auto giveWay = [&](const QString& giver) {
         TConnection* way = Idlest(giver, group, now, known);
         if (way) GiveWay(*way);
         return way != nullptr;
-    });
+    };
+    if (room.MakeRoom(holder, 1, false, giveWay)) return true;
+    // Else its holder's own idlest gives way to it, which takes nothing of others'.
+    return giveWay(holder) && room.Ask(holder, 1) == TRoom::TAnswer::Fits;
 }
 
 TConnection* TConnectionFront::TImpl::Idlest(const QString& holder, const QString& group, TClock::time_point now,
