@@ -40,8 +40,6 @@ struct TConnectionStanding {
     bool HasUser = false;       // a call of a live session was made on it: it is its user's
     bool Administrator = false; // its user is a book's Administrator: it never gives way
     QString User;               // the holder it counts to, when HasUser
-    bool BeyondUserBound = false; // one of its user's connections beyond his bound of connections
-    int UserConnections = 0;      // its user's connections (when HasUser)
 };
 
 // Invariants (the implementation's):

@@ -5,6 +5,7 @@
 
 #include "bookserver/Bookd.Failures.h"
 #include "bookserver/Bookd.LoginLimit.h"
+#include "bookserver/Bookd.Rooms.h"
 
 #include "core/Exception.h"
 
@@ -33,6 +34,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -168,6 +170,11 @@ struct TConnection {
     std::string Ending; // why it ends once its last bytes went (empty: it does not)
     bool Ends = false;
     TConnectionStanding Standing;       // under the front's lock: as its loop last saw it
+    // Under the front's lock: the holder it counts to in the rooms of connections (its user, or
+    // its address while it has none; none once it gives way), and when it was accepted.
+    QString Holder;
+    bool HolderAdministrator = false;
+    TClock::time_point Accepted;
     std::atomic<bool> GivesWay{false}; // a new connection takes its place
     bool Dead = false;
     TRate KeyUpdates; // the peer's TLS key updates
@@ -242,8 +249,12 @@ struct TConnectionFront::TImpl {
     mutable std::mutex Lock;
     struct TAddress {
         int Connections = 0;
+        std::optional<TRoom> Room; // its connections by holder (a room of the rule)
     };
     std::map<QString, TAddress> Addresses;
+    // The server's connections by holder (a room of the rule), and each holder's connections.
+    TRoom ServerRoom;
+    std::map<QString, std::set<TConnection*>> ByHolder;
     // The rates of each address's frames that carry no request and resets, kept a while after
     // its last connection went.
     struct TRates {
@@ -269,7 +280,8 @@ struct TConnectionFront::TImpl {
     TRate LogLines{50, 5};
     int LeftOut = 0;
 
-    TImpl(const TFrontLimits& limits, TConnectionMaker maker) : Limits(limits), Maker(std::move(maker)) {}
+    TImpl(const TFrontLimits& limits, TConnectionMaker maker)
+        : Limits(limits), Maker(std::move(maker)), ServerRoom(limits.Connections, 0, 1) {}
 
     void Run(TLoop& loop);
     // The accepting thread: accepts from the listeners and gives each connection to a loop;
@@ -282,7 +294,17 @@ struct TConnectionFront::TImpl {
     void Begin(TLoop& loop, TConnection& c);
     // What the connection carries is made, with its hooks; false when it cannot be.
     bool Open(TConnection& c);
-    TConnection* GiveWay(const QString& group, bool ofItsAddress); // under Lock
+    // Under Lock: the connection counted to its holder (One: 1) or no more (-1) in the rooms.
+    void Count(TConnection& c, int one);
+    // Under Lock: the connection's holder is now its standing's.
+    void Stand(TConnection& c, const TConnectionStanding& standing);
+    // Under Lock: whether the room has a place for a new connection of the address, once
+    // connections of its givers (of the address, when Group is not empty) gave way; Known: a
+    // login was made from its address lately.
+    bool MakeRoom(TRoom& room, const QString& holder, const QString& group, TClock::time_point now, bool known);
+    // Under Lock: the holder's connection idle longest that may give way (none: null).
+    TConnection* Idlest(const QString& holder, const QString& group, TClock::time_point now, bool known);
+    void GiveWay(TConnection& way); // under Lock
     void Pump(TConnection& c);
     // A connection has work: its handshake's step waits for its turn, anything else is done now.
     void Step(TLoop& loop, TConnection& c);
@@ -765,25 +787,24 @@ int TConnectionFront::TImpl::Accept(int listener) {
         {
             std::lock_guard lock(Lock);
             TAddress& a = Addresses[c->Group];
-            const bool addressFull = a.Connections >= Limits.AddressConnections;
-            const bool serverFull = Connections - Yielding >= Limits.Connections;
-            if (addressFull || serverFull) {
-                // One gives way (GiveWay): of its own address when that is full.
-                TConnection* way = GiveWay(c->Group, addressFull);
-                if (!way) {
-                    if (a.Connections == 0) Addresses.erase(c->Group);
-                    ::close(fd);
-                    continue;
-                }
-                way->GivesWay = true;
-                way->Loop->Ends = true;
-                ++Yielding;
-                const uint64_t one = 1;
-                (void)!::write(way->Loop->Wake, &one, sizeof one);
+            if (!a.Room) a.Room.emplace(Limits.AddressConnections, 0, 1);
+            // Its address is all the accept knows of it: it holds as its address, in its
+            // address's room and the server's, and when full takes the place of another's (the
+            // rule's).
+            c->Holder = QLatin1Char('@') + c->Group;
+            c->Accepted = c->Active;
+            // (None of its address's gives way for it when the server's room would refuse it.)
+            if (ServerRoom.Ask(c->Holder, 1) == TRoom::TAnswer::Full ||
+                !MakeRoom(*a.Room, c->Holder, c->Group, c->Accepted, known) ||
+                !MakeRoom(ServerRoom, c->Holder, {}, c->Accepted, known)) {
+                if (a.Connections == 0) Addresses.erase(c->Group);
+                ::close(fd);
+                continue;
             }
             ++a.Connections;
             ++Connections;
             All.insert(c.get());
+            Count(*c, 1);
         }
         c->Due = TClock::now() + std::chrono::milliseconds(Limits.PrefaceMs);
         std::lock_guard lock(loop.NewLock);
@@ -873,34 +894,65 @@ void TConnectionFront::TImpl::Handshake(TLoop& loop) {
     }
 }
 
-TConnection* TConnectionFront::TImpl::GiveWay(const QString& group, bool ofItsAddress) {
-    // First one with no user and no stream: of the address that holds the most, the idlest.
-    // Then a user's connection beyond his bound, of the user who holds the most, the idlest;
-    // never an Administrator's.
+void TConnectionFront::TImpl::Count(TConnection& c, int one) {
+    ServerRoom.Add(c.Holder, one, c.HolderAdministrator);
+    Addresses[c.Group].Room->Add(c.Holder, one, c.HolderAdministrator);
+    auto& mine = ByHolder[c.Holder];
+    if (one > 0) {
+        mine.insert(&c);
+    } else if (mine.erase(&c) && mine.empty()) {
+        ByHolder.erase(c.Holder);
+    }
+}
+
+void TConnectionFront::TImpl::Stand(TConnection& c, const TConnectionStanding& standing) {
+    c.Standing = standing;
+    const QString holder = standing.HasUser ? standing.User : QLatin1Char('@') + c.Group;
+    if (c.GivesWay || (holder == c.Holder && standing.Administrator == c.HolderAdministrator)) return;
+    Count(c, -1);
+    c.Holder = holder;
+    c.HolderAdministrator = standing.Administrator;
+    Count(c, 1);
+}
+
+bool TConnectionFront::TImpl::MakeRoom(TRoom& room, const QString& holder, const QString& group,
+                                       TClock::time_point now, bool known) {
+    const auto giveWay = [&](const QString& giver) {
+        TConnection* way = Idlest(giver, group, now, known);
+        if (way) GiveWay(*way);
+        return way != nullptr;
+    };
+    if (room.MakeRoom(holder, 1, false, giveWay)) return true;
+    // Else its holder's own idlest gives way to it, which takes nothing of others'.
+    return giveWay(holder) && room.Ask(holder, 1) == TRoom::TAnswer::Fits;
+}
+
+TConnection* TConnectionFront::TImpl::Idlest(const QString& holder, const QString& group, TClock::time_point now,
+                                             bool known) {
+    // An idle one (no stream), not taken within KeptMs (but a stranger's, for an address from
+    // which a login was made lately: a flood of strangers' connections keeps no program out of
+    // its shop's address), never an Administrator's; the idlest.
+    const auto mine = ByHolder.find(holder);
+    if (mine == ByHolder.end()) return nullptr;
     TConnection* way = nullptr;
-    std::tuple<int, int, int64_t> wayRank{};
-    for (TConnection* d : All) {
-        if (d->GivesWay || d->Dead || (ofItsAddress && d->Group != group)) continue;
-        const TConnectionStanding& s = d->Standing;
-        int tier;
-        int most;
-        if (!s.HasUser && s.Streams == 0) {
-            tier = 1;
-            most = Addresses[d->Group].Connections;
-        } else if (s.HasUser && s.BeyondUserBound && !s.Administrator) {
-            tier = 0;
-            most = s.UserConnections;
-        } else {
+    for (TConnection* d : mine->second) {
+        if (d->GivesWay || d->Dead || d->HolderAdministrator || d->Standing.Streams > 0 ||
+            (!group.isEmpty() && d->Group != group) ||
+            (now - d->Accepted < std::chrono::milliseconds(Limits.KeptMs) && !(known && !d->Standing.HasUser)))
             continue;
-        }
-        const int64_t idle = -d->Active.load().time_since_epoch().count();
-        const std::tuple<int, int, int64_t> rank{tier, most, idle};
-        if (!way || rank > wayRank) {
-            way = d;
-            wayRank = rank;
-        }
+        if (!way || d->Active.load() < way->Active.load()) way = d;
     }
     return way;
+}
+
+void TConnectionFront::TImpl::GiveWay(TConnection& way) {
+    // It counts no more from now; its loop ends it.
+    Count(way, -1);
+    way.GivesWay = true;
+    way.Loop->Ends = true;
+    ++Yielding;
+    const uint64_t one = 1;
+    (void)!::write(way.Loop->Wake, &one, sizeof one);
 }
 
 bool TConnectionFront::TImpl::ReadPeer(TConnection& c, uint8_t* to, size_t room, size_t& got) {
@@ -1064,7 +1116,7 @@ void TConnectionFront::TImpl::Pump(TConnection& c) {
             return;
         }
         std::lock_guard lock(Lock);
-        c.Standing = standing;
+        Stand(c, standing);
     } else if (c.PeerClosed) {
         End(c, {});
         return;
@@ -1105,6 +1157,7 @@ void TConnectionFront::TImpl::End(TConnection& c, const std::string& why) {
     ::close(c.Peer);
     c.Peer = -1;
     std::lock_guard lock(Lock);
+    if (!c.GivesWay) Count(c, -1);
     auto a = Addresses.find(c.Group);
     if (--a->second.Connections == 0) Addresses.erase(a);
     --Connections;

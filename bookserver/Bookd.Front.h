@@ -17,8 +17,16 @@ namespace kv {
 
 // What the front lets peers hold.
 struct TFrontLimits {
-    int Connections = 0;        // in all; beyond: a new one is closed at once, or one gives way
+    // Rooms of the server's rule (TRoom), of holders: a connection's user, or its address while
+    // it has none (a new one holds as its address). When a room is full, a new connection takes
+    // the place of an idle one (no stream) of the holder who holds the most above his fair
+    // share (of any holder, when its address holds none), the one idle longest; never one
+    // accepted within KeptMs (but a stranger's, for a new connection of an address from which a
+    // login was made lately) nor an Administrator's; else one of its own holder's so. Else it is
+    // closed at once.
+    int Connections = 0;        // in all
     int AddressConnections = 0; // of one address (an IPv6 address's /64 network)
+    int KeptMs = 2 * 1000;
     // The TLS handshake and the first bytes of a valid HTTP/2 preface, from its accept.
     int PrefaceMs = 10 * 1000;
     // A stop writes what its connections have to send (their shutdown notice, GOAWAY) this long at most.

@@ -50,7 +50,6 @@ TStreamLimits TStreamLimits::Of(const TCallLimits& Calls, int ConnectionStreams,
     l.UsersStreams = 2 * Calls.ServerCalls;
     l.UserStreams = std::max(ConnectionStreams,
                              std::min(2 * Calls.UserCalls, (l.UsersStreams - l.AdministratorStreams) / 4));
-    l.UserConnections = UserPrograms;
     // A program's connection sends one large statement at a time (two for room); a shop's
     // programs, or one user's, rarely send one together (four for room); the server takes six,
     // the last one for the Administrator.
@@ -66,7 +65,14 @@ TStreamLimits TStreamLimits::Of(const TCallLimits& Calls, int ConnectionStreams,
     return l;
 }
 
-TStreamTable::TStreamTable(const TStreamLimits& Limits) : FLimits(Limits) {
+TStreamTable::TStreamTable(const TStreamLimits& Limits)
+    : FLimits(Limits),
+      // A program's calls beside its login, at least, whatever the users.
+      FUsersRoom(Limits.UsersStreams, Limits.AdministratorStreams, TCallLimits::ProgramCalls),
+      // A login and a call beside it, at least, whatever the addresses; the Administrator's room
+      // of nobody's streams is kept apart (Kept).
+      FNobodyRoom(Limits.NobodyStreams - Limits.AdministratorStreams, 0, 2),
+      FBytesRoom(Limits.ServerBytes, Limits.AdministratorBytes, Limits.AdministratorBytes) {
     Q_ASSERT(Limits.ConnectionStreams > 0 && Limits.UserStreams > 0);
     Q_ASSERT(Limits.AdministratorStreams >= 0 && Limits.AdministratorStreams < Limits.AddressStreams &&
              Limits.AddressStreams <= Limits.NobodyStreams && Limits.AdministratorStreams < Limits.UsersStreams);
@@ -101,10 +107,12 @@ void TStreamTable::Move(TConnection& C, int Streams, int Kept, int64_t Bytes) {
         FNobody.Streams += Streams;
         FNobody.Kept += Kept;
         FNobody.Bytes += Bytes;
+        FNobodyRoom.Add(HolderKey(C), Streams - Kept);
     } else {
         FUsersStreams += Streams;
-        if (C.Administrator) FAdministratorsStreams += Streams;
+        FUsersRoom.Add(C.User, Streams, C.Administrator);
     }
+    FBytesRoom.Add(HolderKey(C), Bytes, C.Administrator);
     auto& holders = C.User.isEmpty() ? FAddresses : FUsers;
     const QString& key = C.User.isEmpty() ? C.Group : C.User;
     THolder& h = holders[key];
@@ -114,7 +122,6 @@ void TStreamTable::Move(TConnection& C, int Streams, int Kept, int64_t Bytes) {
     if (h.Streams == 0 && h.Bytes == 0) holders.erase(key);
     C.Held += Bytes;
     FBytes += Bytes;
-    if (C.Administrator) FAdministratorsBytes += Bytes;
 }
 
 void TStreamTable::ForgetIfDone(TConnectionId Id) {
@@ -122,10 +129,45 @@ void TStreamTable::ForgetIfDone(TConnectionId Id) {
     if (c != FConnections.end() && c->second.Closed && c->second.Streams.empty()) FConnections.erase(c);
 }
 
-bool TStreamTable::UsersRoom(bool Administrator, int Streams) const {
-    if (Administrator) return FUsersStreams + Streams <= FLimits.UsersStreams;
-    const int kept = FLimits.AdministratorStreams;
-    return FUsersStreams - std::min(FAdministratorsStreams, kept) + Streams <= FLimits.UsersStreams - kept;
+QString TStreamTable::HolderKey(const TConnection& C) {
+    // An address's key cannot be a user's: a user's key is never empty before its book's name.
+    return C.User.isEmpty() ? QLatin1Char('@') + C.Group : C.User;
+}
+
+bool TStreamTable::MakeRoom(TRoom& Room, const QString& Holder, int64_t Amount, bool Administrator, bool Bytes,
+                            TTime Now) {
+    return Room.MakeRoom(Holder, Amount, Administrator, [&](const QString& giver) { return TakeBack(giver, Bytes, Now); });
+}
+
+TStreamTable::TTime TStreamTable::IdleSince(const TStream& S, bool Bytes, TTime Now) const {
+    constexpr TTime never = TTime::max();
+    if (S.Closed || S.Reported || S.Kept || !S.GaveWay.isEmpty() || Now - S.Begun < FLimits.KeptWhole) return never;
+    if (!S.Whole) return Now - S.LastByte >= TStreamLimits::BehindPaceAfter && (!Bytes || S.Held > 0) ? S.LastByte : never;
+    // A whole answer handed to the session (the call has ended) that its peer leaves.
+    if (Bytes || !S.Finished) return never;
+    return Now - S.AnswerSince >= FLimits.KeptWhole ? S.AnswerSince : never;
+}
+
+bool TStreamTable::TakeBack(const QString& Holder, bool Bytes, TTime Now) {
+    TConnection* idlest = nullptr;
+    TStream* its = nullptr;
+    TTime since = TTime::max();
+    for (auto& [id, c] : FConnections) {
+        if (c.Administrator || HolderKey(c) != Holder) continue;
+        for (auto& [stream, s] : c.Streams)
+            if (const TTime t = IdleSince(s, Bytes, Now); t < since) {
+                since = t;
+                idlest = &c;
+                its = &s;
+            }
+    }
+    if (!its) return false;
+    Move(*idlest, -1, -int(its->Kept), -its->Held);
+    its->GaveWay = Bytes ? QStringLiteral("服务器上尚未完整到达的请求已满，本请求到达得慢于其速度，让位给了持有较少的用户，"
+                                          "服务器结束了这次调用")
+                         : QStringLiteral("服务器上同时打开的流已满，本次调用的答复未被其程序取走，让位给了持有较少的用户，"
+                                          "服务器结束了这次调用");
+    return true;
 }
 
 TConnectionId TStreamTable::Open(const QString& Group) {
@@ -157,10 +199,12 @@ bool TStreamTable::Adopt(TConnectionId Connection, const QString& User, bool Adm
     if (c == FConnections.end()) return false;
     TConnection& conn = c->second;
     if (!conn.User.isEmpty()) return true;
-    const int streams = int(conn.Streams.size());
+    int streams = 0;
     int kept = 0;
-    for (const auto& [id, s] : conn.Streams)
-        kept += s.Kept;
+    for (const auto& [id, s] : conn.Streams) {
+        streams += s.GaveWay.isEmpty();
+        kept += s.Kept && s.GaveWay.isEmpty();
+    }
     const int64_t bytes = conn.Held;
     const auto u = FUsers.find(User);
     const THolder his = u == FUsers.end() ? THolder() : u->second;
@@ -168,7 +212,7 @@ bool TStreamTable::Adopt(TConnectionId Connection, const QString& User, bool Adm
         Refusal = StreamsFull(OnUser, FLimits.UserStreams);
         return false;
     }
-    if (!UsersRoom(Administrator, streams)) {
+    if (!MakeRoom(FUsersRoom, User, streams, Administrator, false, FLatest)) {
         Refusal = StreamsFull(OnServer, FLimits.UsersStreams - (Administrator ? 0 : FLimits.AdministratorStreams));
         return false;
     }
@@ -191,6 +235,7 @@ bool TStreamTable::Begin(TStreamId Id, TTime Now, QString& Refusal) {
     Q_ASSERT(c != FConnections.end() && !c->second.Closed && !c->second.Streams.contains(Id.Stream));
     if (c == FConnections.end() || c->second.Streams.contains(Id.Stream)) return false;
     TConnection& conn = c->second;
+    FLatest = std::max(FLatest, Now);
     if (int(conn.Streams.size()) + 1 > FLimits.ConnectionStreams) {
         Refusal = StreamsFull(OnConnection, FLimits.ConnectionStreams);
         return false;
@@ -202,7 +247,7 @@ bool TStreamTable::Begin(TStreamId Id, TTime Now, QString& Refusal) {
         const auto a = FAddresses.find(conn.Group);
         const THolder address = a == FAddresses.end() ? THolder() : a->second;
         const bool addressRoom = address.Streams - address.Kept + 1 <= FLimits.AddressStreams - kept;
-        const bool nobodyRoom = FNobody.Streams - FNobody.Kept + 1 <= FLimits.NobodyStreams - kept;
+        const bool nobodyRoom = addressRoom && MakeRoom(FNobodyRoom, HolderKey(conn), 1, false, false, Now);
         if (!addressRoom || !nobodyRoom) {
             // The Administrator's room, until the request is whole and shows whose it is.
             if (address.Kept + 1 > kept || FNobody.Kept + 1 > kept) {
@@ -218,7 +263,7 @@ bool TStreamTable::Begin(TStreamId Id, TTime Now, QString& Refusal) {
             Refusal = StreamsFull(OnUser, FLimits.UserStreams);
             return false;
         }
-        if (!UsersRoom(conn.Administrator, 1)) {
+        if (!MakeRoom(FUsersRoom, conn.User, 1, conn.Administrator, false, Now)) {
             Refusal = StreamsFull(OnServer, FLimits.UsersStreams - (conn.Administrator ? 0 : kept));
             return false;
         }
@@ -269,6 +314,7 @@ void TStreamTable::Received(TStreamId Id, int64_t Bytes, TTime Now) {
     while (gone + 1 < marks.size() && (marks[gone].Received <= before || marks.size() - gone > MostMarks))
         ++gone;
     marks.erase(marks.begin(), marks.begin() + ptrdiff_t(gone));
+    FLatest = std::max(FLatest, Now);
 }
 
 bool TStreamTable::Hold(TStreamId Id, int64_t Bytes, QString& Refusal) {
@@ -279,12 +325,12 @@ bool TStreamTable::Hold(TStreamId Id, int64_t Bytes, QString& Refusal) {
     if (!s) return false;
     const THolder& holder = HolderOf(*conn);
     const int64_t kept = conn->Administrator ? 0 : FLimits.AdministratorBytes;
-    const int64_t others = conn->Administrator ? FBytes : FBytes - std::min(FAdministratorsBytes, kept);
+    // Bytes come after their DATA's Received: its time is the latest passed in.
     if (conn->Held + Bytes > FLimits.ConnectionBytes)
         Refusal = BytesFull(OnConnection, FLimits.ConnectionBytes);
     else if (holder.Bytes + Bytes > FLimits.HolderBytes)
         Refusal = BytesFull(conn->User.isEmpty() ? OnAddress : OnUser, FLimits.HolderBytes);
-    else if (others + Bytes > FLimits.ServerBytes - kept)
+    else if (!MakeRoom(FBytesRoom, HolderKey(*conn), Bytes, conn->Administrator, true, FLatest))
         Refusal = BytesFull(OnServer, FLimits.ServerBytes - kept);
     else {
         s->Held += Bytes;
@@ -302,7 +348,7 @@ void TStreamTable::LetGo(TStreamId Id, int64_t Bytes) {
     if (!s) return;
     Bytes = std::clamp<int64_t>(Bytes, 0, s->Held);
     s->Held -= Bytes;
-    Move(*conn, 0, 0, -Bytes);
+    if (s->GaveWay.isEmpty()) Move(*conn, 0, 0, -Bytes); // else they count no more
 }
 
 void TStreamTable::AnswerQueued(TStreamId Id, int64_t Bytes, TTime Now) {
@@ -340,13 +386,14 @@ void TStreamTable::End(TStreamId Id) {
     TConnection* conn = nullptr;
     TStream* s = Find(Id, &conn); // ended once: a second End finds none
     if (!s) return;
-    Move(*conn, -1, -int(s->Kept), -s->Held);
+    if (s->GaveWay.isEmpty()) Move(*conn, -1, -int(s->Kept), -s->Held);
     conn->Streams.erase(Id.Stream);
     ForgetIfDone(Id.Connection);
 }
 
 QString TStreamTable::Cause(const TStream& S, TTime Now) const {
     if (Now < DueAt(S)) return {};
+    if (!S.GaveWay.isEmpty()) return S.GaveWay;
     // The request's clocks first: an answer may wait for a request that never came whole.
     if (Now >= KeptDueAt(S))
         return QStringLiteral("请求（或其首条消息）未在%1秒内完整到达，服务器结束了这次调用").arg(Seconds(FLimits.KeptWhole));
@@ -413,6 +460,7 @@ TStreamTable::TTime TStreamTable::AnswerDueAt(const TStream& S) const {
 
 TStreamTable::TTime TStreamTable::DueAt(const TStream& S) const {
     if (S.Closed || S.Reported) return TTime::max();
+    if (!S.GaveWay.isEmpty()) return TTime::min();
     return std::min({RequestDueAt(S), KeptDueAt(S), AnswerDueAt(S)});
 }
 
@@ -511,10 +559,6 @@ TConnectionStanding TStreamTable::Standing(TConnectionId Connection) const {
     standing.HasUser = !conn.User.isEmpty();
     standing.Administrator = conn.Administrator;
     standing.User = conn.User;
-    if (standing.HasUser) {
-        standing.UserConnections = LiveConnections(&TConnection::User, conn.User);
-        standing.BeyondUserBound = !conn.Administrator && standing.UserConnections > FLimits.UserConnections;
-    }
     return standing;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "bookserver/Bookd.Connection.h"
+#include "bookserver/Bookd.Rooms.h"
 #include "bookserver/Bookd.UserHoldings.h"
 
 #include <QString>
@@ -30,7 +31,6 @@ struct TStreamLimits {
     int UserStreams = 0;          // of one user's connections: his share
     int UsersStreams = 0;         // of all users' connections
     int AdministratorStreams = 0; // the room kept at the address's, nobody's and users' levels
-    int UserConnections = 0;      // a user's beyond which his idle ones give way first
     int64_t ConnectionBytes = 0;    // of requests not yet whole, of one connection
     int64_t HolderBytes = 0;        // of one address's connections without a user, or of one user's
     int64_t ServerBytes = 0;        // of all connections
@@ -64,6 +64,9 @@ struct TStreamLimits {
     static constexpr int64_t RequestFloor = 8 * 1024;
     static constexpr std::chrono::milliseconds RequestSilentWithin{15 * 1000};
     static constexpr std::chrono::milliseconds KeptWholeWithin{2 * 1000};
+    // A request not yet whole that sent no byte for this long is behind its pace: its place
+    // may be taken back for a holder who holds none.
+    static constexpr std::chrono::milliseconds BehindPaceAfter{1000};
 
     // The limits of a server of Calls and ConnectionStreams streams a connection, whose largest
     // request message is MessageBytes, whose statement bound is Statement and whose requests'
@@ -87,7 +90,10 @@ struct TStreamId {
 //     one, else to its address and nobody's streams; an ended connection's streams stay
 //     counted until each ends.
 //  2. Begin refuses a stream, with its cause, when its connection, its holder (address or user),
-//     nobody's or the users' streams have no room. Others than the Administrator stop
+//     nobody's or the users' streams have no room. Nobody's streams (by address) and the users'
+//     (by user) are rooms of the rule (TRoom): a holder within his fair share takes, when the
+//     room is full, the place of the most-holding holder's stream that may be taken back (7.
+//     below). Others than the Administrator stop
 //     AdministratorStreams short of the address's, nobody's and the users' bounds; a stream of
 //     a connection without a user may take that room only until its request shows whose it is:
 //     Named refuses it unless it is the Administrator's, and one not named within KeptWhole (its
@@ -97,7 +103,10 @@ struct TStreamId {
 //     the adoption is refused. Every later stream of it counts to him from Begin.
 //  4. The bytes of requests not yet whole are counted to their stream, its connection, its
 //     holder and the server from Hold to LetGo or End; Hold refuses what would pass a bound, and
-//     others' bytes stop AdministratorBytes short of ServerBytes.
+//     others' bytes stop AdministratorBytes short of ServerBytes. The server's bytes are a room
+//     of the rule, of holders (an address before its login, a user after it) whose fair share
+//     is never below AdministratorBytes (a program's largest request): a holder within his share
+//     takes, when it is full, the bytes of the most-holding holder's request behind its pace.
 //  5. Due answers each stream at most once, with its cause: a request not whole RequestWhole
 //     after its headers whose bytes came slower than RequestFloorBytes a second since them, or
 //     in the last RequestWhole (within RecentStep, in the peer's favour), or that sent no byte
@@ -105,8 +114,13 @@ struct TStreamId {
 //     stream in the Administrator's room not named within KeptWhole; an answer with bytes or its
 //     status waiting whose peer took no byte of that stream for AnswerProgress. Only the stream's own received bytes, and bytes of its
 //     own answer sent, move its clocks. A closed stream is due no more.
-//  6. Standing tells the front a connection's streams and user as the table counts them: a
-//     user's connections beyond UserConnections are beyond his bound (never an Administrator's).
+//  6. Standing tells the front a connection's streams and user as the table counts them.
+//  7. A place taken back counts no more from the step that admits the newcomer (its later
+//     LetGo and End count nothing), and its stream is due at once with its cause, for its loop
+//     to refuse or reset. Only these are taken back, the one idle longest first: a request not
+//     yet whole that sent nothing for BehindPaceAfter, or a whole answer whose peer took
+//     nothing of it for KeptWhole; never a stream begun within KeptWhole, a call that runs, nor
+//     the Administrator's.
 class TStreamTable {
 public:
     using TTime = std::chrono::steady_clock::time_point;
@@ -200,6 +214,7 @@ private:
         bool Kept = false; // in the Administrator's room of its address and nobody's
         bool Closed = false;
         bool Reported = false;
+        QString GaveWay; // its place was taken back: why (it counts no more)
         int64_t Queued = 0;
         bool Finished = false;
         TTime AnswerSince{};
@@ -237,8 +252,16 @@ private:
     TTime KeptDueAt(const TStream& S) const;
     TTime AnswerDueAt(const TStream& S) const;
     void Collect(TConnectionId Id, TConnection& C, TTime Now, std::vector<TDue>& Due);
-    // Under FLock: whether others than the Administrator may add Streams to the users' streams.
-    bool UsersRoom(bool Administrator, int Streams) const;
+    // Under FLock: the holder a connection's streams and bytes count to in the rooms.
+    static QString HolderKey(const TConnection& C);
+    // Under FLock: whether Amount more of Holder fits the room (of streams, or FBytesRoom when
+    // Bytes), once places of the givers are taken back as the rule says (7. above).
+    bool MakeRoom(TRoom& Room, const QString& Holder, int64_t Amount, bool Administrator, bool Bytes, TTime Now);
+    // Under FLock: a place of the holder's given up (its stream's idlest that may be); false: none may be.
+    bool TakeBack(const QString& Holder, bool Bytes, TTime Now);
+    // Under FLock: when the stream was last heard of (its last byte, or its answer's), or
+    // TTime::max() when its place may not be taken back at Now.
+    TTime IdleSince(const TStream& S, bool Bytes, TTime Now) const;
     // Under FLock: the connections not closed whose Field is Key.
     int LiveConnections(QString TConnection::*Field, const QString& Key) const;
     // The counts of an address or a user.
@@ -252,9 +275,11 @@ private:
     std::map<QString, THolder> FUsers;           // under FLock
     THolder FNobody;                             // under FLock: all connections without a user
     int FUsersStreams = 0;                       // under FLock
-    int FAdministratorsStreams = 0;              // under FLock: of FUsersStreams
     int64_t FBytes = 0;                          // under FLock: of all
-    int64_t FAdministratorsBytes = 0;            // under FLock: of FBytes
+    TRoom FUsersRoom;                            // under FLock: the users' streams, by user
+    TRoom FNobodyRoom;                           // under FLock: nobody's streams but Kept, by HolderKey
+    TRoom FBytesRoom;                            // under FLock: the server's bytes, by HolderKey
+    TTime FLatest{};                             // under FLock: the latest time passed in
     int FLive = 0;                               // under FLock: connections not closed
 };
 

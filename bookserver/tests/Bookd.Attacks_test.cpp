@@ -5,11 +5,14 @@
 // server's count, floods of frames that carry no request (one-byte DATA frames of requests among
 // them), requests of headers alone, streams answered without a call; and what a user who holds
 // nothing but "查阅" sends on connections of his session: idle connections, requests a byte at a
-// time or fast and then a byte at a time, answers he never takes. During each
+// time or fast and then a byte at a time, answers he never takes; and holders at their share of a
+// room (the bytes of requests not yet whole, the users' streams, the connections) while a clerk
+// who holds nothing is served. During each
 // the server lives within its bounds of memory and threads, and the Administrator logs in, posts
 // and reads within a bound measured in turns with his rounds on a server at rest beside it; and a
 // program's own connection that opens and closes many list reads is never refused.
 #include "bookserver/Bookd.Front.h"
+#include "bookserver/Bookd.Replies.h"
 #include "bookserver/Bookd.Server.h"
 #include "bookserver/Bookd.StreamTable.h"
 #include "bookserver/Bookd.UserHoldings.h"
@@ -339,6 +342,13 @@ qint64 RoundBound(qint64 atRest) {
     return std::clamp<qint64>(20 * atRest, 2000, 8000);
 }
 
+// Users of the books of their own (each counts as himself), who hold nothing of the accounts
+// item; their password is "pw".
+constexpr int OwnUsers = 25;
+QString OwnUser(int i) {
+    return u"user%1"_qs.arg(i);
+}
+
 // An attack: what it sends (until Stop, or until it has sent all it means to), and the server it
 // is sent to.
 struct TAttack {
@@ -375,7 +385,11 @@ void OnEachAddress(int addresses, const std::function<void(int)>& peer) {
 void RunAttacks(const std::vector<TAttack>& attacks) {
     RaiseOwnDescriptors();
     THostedBooks books;
-    AddUsers(books, {{u"clerk"_qs, MD5Str(u"pw"_qs), NoRights}, {Viewer, MD5Str(ViewerPassword), AccountsRights(1)}});
+    QList<std::tuple<QString, QString, QString>> users = {{u"clerk"_qs, MD5Str(u"pw"_qs), NoRights},
+                                                          {Viewer, MD5Str(ViewerPassword), AccountsRights(1)}};
+    for (int i = 0; i < OwnUsers; ++i)
+        users.append({OwnUser(i), MD5Str(u"pw"_qs), NoRights});
+    AddUsers(books, users);
     books.Stop();
     // A row of a 15 MB text, which a clerk may read.
     OpenAccountBook(books.BookFile(u"账套"_qs))
@@ -1681,5 +1695,117 @@ TEST(TBookAttacks, AnswersThePeerNeverTakesEndAtTheStatementBound) {
                            .SmallServer = form.Small,
                            .Options = {u"--statement-seconds"_qs, u"10"_qs}});
     }
+    RunAttacks(attacks);
+}
+
+// A clerk who holds nothing logs in with the program's own connection and reads a value; the
+// failure's text (empty: he did).
+QString ClerksRead(int port) {
+    return CallFailure([&] {
+        const TSession clerk(port, u"clerk"_qs, u"pw"_qs);
+        if (!clerk) throw Exception(u"the clerk's login failed"_qs);
+        if (clerk.Value(u"select 1"_qs).ToInt() != 1) throw Exception(u"the clerk's value is not 1"_qs);
+    });
+}
+
+// The rooms the server shares keep a place for a holder who holds none: holders at their share
+// of a room (the bytes of requests not yet whole, the users' streams, the connections) never
+// keep another out; the Administrator, and a clerk who holds nothing, get in all along.
+TEST(TBookAttacks, HoldersAtTheirShareOfARoomKeepNoOtherOut) {
+    std::vector<TAttack> attacks = {
+        // Five requests of the largest message, all but its last 3 bytes at once and then a
+        // byte every 10 s: two connections of two from one address, one of one from another.
+        {.Name = "the largest requests held all but their last bytes, from two addresses without a login",
+         .Run =
+             [](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+                 const int64_t largest = SessionStatementBytes + (64 << 10); // what the server receives
+                 const QByteArray prefix = QByteArray(1, '\0') + char(largest >> 24) + char(largest >> 16) +
+                                           char(largest >> 8) + char(largest);
+                 const QByteArray body(qsizetype(largest - 3), ' ');
+                 std::atomic<int> sent = 0; // requests whose bytes went, or were refused
+                 std::thread peers([&] {
+                     OnEachAddress(3, [&](int i) {
+                         TRaw raw(port, From(i < 2 ? 0 : 1).c_str());
+                         raw.Hello();
+                         const uint32_t streams = i < 2 ? 2 : 1;
+                         for (uint32_t id = 1; id < 2 * streams; id += 2) {
+                             raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, id, CallHeaders("ExecuteOneValueSql", true)));
+                             raw.SendData(id, prefix + body);
+                             ++sent;
+                         }
+                         for (int b = 0; !stop && b < 3; ++b) {
+                             for (int t = 0; !stop && t < 100; ++t)
+                                 raw.Read(100);
+                             for (uint32_t id = 1; id < 2 * streams; id += 2)
+                                 raw.Send(h2::Frame(h2::Data, 0, id, " "));
+                         }
+                     });
+                 });
+                 ASSERT_TRUE(Await([&] { return sent == 5; }, 60000)) << sent << " of 5 requests sent";
+                 // Past the time their places are kept: he gets in, twice.
+                 std::this_thread::sleep_for(3s);
+                 for (int i = 0; i < 2; ++i)
+                     EXPECT_EQ(ClerksRead(port), QString()) << "round " << i;
+                 peers.join();
+             }},
+        // Six users of their own, each on two connections of sixteen Noop calls whose answers
+        // they never take (their windows are none), renewed as they end: all the users' streams.
+        {.Name = "six users at their share of streams at 1,024 open files",
+         .Run =
+             [](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+                 std::vector<QString> sessions;
+                 for (int u = 0; u < 6; ++u) {
+                     TRaw login(port, From(u % 4).c_str(), nullptr, 30s);
+                     sessions.push_back(RawLogin(login, OwnUser(u), u"pw"_qs));
+                     ASSERT_FALSE(sessions.back().isEmpty()) << u;
+                 }
+                 std::atomic<int> carried = 0;
+                 std::thread users([&] {
+                     OnEachAddress(6, [&](int u) {
+                         TStreamLives lives;
+                         HoldSessionStreams(port, stop, sessions[size_t(u)], 2, 25s,
+                                            h2::Frame(h2::Settings, 0, 0, QByteArray("\0\x04\0\0\0\0", 6)),
+                                            [&](uint32_t id) { return NoopCall(id, sessions[size_t(u)]); }, {},
+                                            h2::Frame(h2::Settings, 0, 0, {}), lives);
+                         carried += lives.Carried;
+                     });
+                 });
+                 std::this_thread::sleep_for(8s);
+                 for (int i = 0; i < 3 && !stop; ++i) {
+                     EXPECT_EQ(ClerksRead(port), QString()) << "round " << i;
+                     std::this_thread::sleep_for(2s);
+                 }
+                 users.join();
+                 EXPECT_GE(carried, 6);
+             },
+         .SmallServer = true},
+        // Twenty-five users of their own, each carrying his session on eight connections from
+        // four addresses, then idle: more than the server's connections at 1,024 open files.
+        {.Name = "twenty-five users' idle connections at 1,024 open files",
+         .Run =
+             [](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+                 OnEachAddress(OwnUsers, [&](int u) {
+                     QString session;
+                     {
+                         TRaw login(port, From(u % 4).c_str(), nullptr, 30s);
+                         session = RawLogin(login, OwnUser(u), u"pw"_qs);
+                     }
+                     ASSERT_FALSE(session.isEmpty()) << u;
+                     std::vector<std::unique_ptr<TRaw>> held;
+                     for (int i = 0; i < 8; ++i) {
+                         held.push_back(std::make_unique<TRaw>(port, From(i % 4).c_str()));
+                         TRaw& raw = *held.back();
+                         if (raw.Hello() && raw.Send(NoopCall(1, session))) ReadUntilEnded(raw, 1, 3000);
+                     }
+                     const auto until = std::chrono::steady_clock::now() + 25s;
+                     while (!stop && std::chrono::steady_clock::now() < until) {
+                         for (auto& r : held)
+                             r->Read(0);
+                         std::this_thread::sleep_for(200ms);
+                     }
+                 });
+             },
+         .SmallServer = true},
+    };
     RunAttacks(attacks);
 }

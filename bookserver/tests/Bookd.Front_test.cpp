@@ -1,6 +1,6 @@
 // The front's choice of the connection that gives way when the server is full, seen through
-// connections of its own making whose standing the test sets: a stranger's idle connection
-// first, then a user's connection beyond his bound, never an Administrator's nor a busy one.
+// connections of its own making whose standing the test sets: the most-holding holder's idlest
+// connection, never one taken within KeptMs, an Administrator's nor a busy one.
 // And every byte a peer sends reaches its connection, whatever its pieces and its end.
 #include "bookserver/Bookd.Front.h"
 
@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace kv;
@@ -76,46 +77,67 @@ bool Closed(int fd, int waitMs) {
 
 } // namespace
 
-TEST(TFront, WhenFullAStrangersIdleConnectionGivesWayThenAUsersBeyondHisBoundNeverAnAdministrators) {
-    TConnectionStanding administrator, beyond, busy, idle;
+// The order in which connections give way when the server is full: a new connection (its
+// address's, which holds none) takes the place of the most-holding holder's idlest connection,
+// once that was taken KeptMs ago; never an Administrator's nor a busy one; beyond its share,
+// a new one is closed at once, unmade.
+TEST(TFront, WhenFullTheMostHoldingHoldersIdlestConnectionGivesWayNeverAnAdministratorsNorABusyOne) {
+    TConnectionStanding administrator, user, busy, stranger;
     administrator.HasUser = administrator.Administrator = true;
     administrator.User = u"admin"_qs;
-    beyond.HasUser = beyond.BeyondUserBound = true;
-    beyond.User = u"clerk"_qs;
-    beyond.UserConnections = 17;
+    user.HasUser = true;
+    user.User = u"clerk"_qs;
+    busy.HasUser = true;
+    busy.User = u"buyer"_qs;
     busy.Streams = 1;
     // In the order the connections are made.
-    const std::vector<TConnectionStanding> standings = {administrator, beyond, busy, idle, administrator};
+    const std::vector<TConnectionStanding> standings = {administrator, user, user, busy, stranger};
     std::atomic<int> made{0};
     TFrontLimits limits;
-    limits.Connections = 3;
+    limits.Connections = 4;
     limits.AddressConnections = limits.ConnectionBurst = 64;
     TConnectionFront front(limits, [&](const TConnectionHooks&) -> std::unique_ptr<IServedConnection> {
-        return std::make_unique<TStandingConnection>(standings.at(size_t(made++)));
+        return std::make_unique<TStandingConnection>(standings.at(size_t(made++)), true);
     });
     front.Listen(u"127.0.0.1"_qs, 0);
     front.Start();
     std::vector<int> fds;
-    const auto open = [&] {
-        fds.push_back(Connect(front.Port()));
-        const int n = int(fds.size());
-        return Await([&] { return made == n; }, 10000);
+    // A byte there and back: the connection's loop has taken its standing.
+    const auto roundTrip = [&](int fd) {
+        const char byte = 'x';
+        if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) return false;
+        pollfd p = {fd, POLLIN, 0};
+        char back;
+        return ::poll(&p, 1, 10000) == 1 && ::recv(fd, &back, 1, 0) == 1;
     };
-    for (int i = 0; i < 3; ++i)
+    const auto open = [&] {
+        const int n = made + 1;
+        fds.push_back(Connect(front.Port()));
+        return Await([&] { return made == n; }, 10000) && roundTrip(fds.back()) && roundTrip(fds.back());
+    };
+    const auto taken = std::chrono::steady_clock::now();
+    for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(open());
-    // Full: the user's connection beyond his bound gives way (the stranger's is busy).
+    ASSERT_TRUE(roundTrip(fds[1])); // the clerk's second is his idlest
+    const auto allTaken = std::chrono::steady_clock::now();
+    // Full, all taken within KeptMs: a new one is closed at once, unmade.
+    fds.push_back(Connect(front.Port()));
+    const bool early = std::chrono::steady_clock::now() - taken < std::chrono::milliseconds(limits.KeptMs);
+    EXPECT_TRUE(Closed(fds.back(), 5000));
+    if (early) {
+        EXPECT_EQ(made, 4);
+    }
+    // Past KeptMs: the clerk, who holds the most, gives way his idlest.
+    std::this_thread::sleep_until(allTaken + std::chrono::milliseconds(limits.KeptMs));
     ASSERT_TRUE(open());
-    EXPECT_TRUE(Closed(fds[1], 5000));
-    // Full again: the stranger's idle connection goes before any other.
-    ASSERT_TRUE(open());
-    EXPECT_TRUE(Closed(fds[3], 5000));
-    // Full with the Administrator's two and a busy one: a new one is closed at once, unmade.
+    EXPECT_TRUE(Closed(fds[2], 5000));
+    // Its address holds its share now: the next is closed, unmade.
     fds.push_back(Connect(front.Port()));
     EXPECT_TRUE(Closed(fds.back(), 5000));
     EXPECT_EQ(made, 5);
-    for (const size_t kept : {0u, 2u, 4u})
+    for (const size_t kept : {0u, 1u, 3u, 5u})
         EXPECT_FALSE(Closed(fds[kept], 200)) << kept;
-    EXPECT_EQ(front.ConnectionCount(), 3);
+    EXPECT_EQ(front.ConnectionCount(), 4);
     front.Stop();
     for (const int fd : fds)
         ::close(fd);

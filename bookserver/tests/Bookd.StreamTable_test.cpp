@@ -35,7 +35,6 @@ TStreamLimits Small() {
     l.UserStreams = 5;
     l.UsersStreams = 12;
     l.AdministratorStreams = 2;
-    l.UserConnections = 2;
     l.ConnectionBytes = 2 * MB;
     l.HolderBytes = 3 * MB;
     l.ServerBytes = 6 * MB;
@@ -107,7 +106,6 @@ TEST(TStreamTable, TheLimitsFollowTheServersCalls) {
         if (l.UserStreams > l.ConnectionStreams) {
             EXPECT_LE(4 * l.UserStreams, l.UsersStreams - l.AdministratorStreams);
         }
-        EXPECT_GE(l.UserConnections, 8);
         EXPECT_EQ(l.AdministratorStreams, calls.AdministratorCalls);
         EXPECT_GT(l.ConnectionBytes, 17 * MB); // the largest request and its framing
         EXPECT_LT(l.ServerBytes - l.AdministratorBytes, l.ServerBytes);
@@ -184,8 +182,10 @@ TEST(TStreamTable, TheAdministratorsRoomIsKeptAtEachLevelWhereOthersStreamsCount
         if (fillAddress) {
             t.Begin(t.Connection("A"), 4);
         } else {
-            t.Begin(t.Connection("B"), 4);
-            t.Begin(t.Connection("C"), 4);
+            // Calls that run: their places are never taken back.
+            for (const char* group : {"B", "C"})
+                for (const TStreamId& id : t.Begin(t.Connection(group), 4))
+                    t.Table.Whole(id);
         }
         const TConnectionId c = t.Connection("A");
         const TStreamId his = t.Begin(c), other = t.Begin(c), late = t.Begin(c, T0 + 1s);
@@ -346,6 +346,124 @@ TEST(TStreamTable, BytesOfRequestsNotYetWholeAreBoundedAtEachLevel) {
     EXPECT_EQ(t.Table.OfServer().Bytes, 6 * MB);
 }
 
+// The users' streams are a room of the rule: users at their share (U and V hold the 10 others
+// may) leave a place for a user who holds none. It is taken back from the most-holding user's
+// parked answer his peer left longest, never from a call that runs nor a place taken within
+// KeptWhole; the stream taken back counts no more at once, is due at once with its cause, and
+// its End counts nothing twice.
+TEST(TStreamTable, AUserWhoHoldsNoStreamTakesTheMostHoldingUsersIdlestParkedAnswer) {
+    TTable t;
+    const TConnectionId v = t.Connection("B", "V"), w = t.Connection("C", "W");
+    auto running = t.Begin(t.Connection("A", "U"), 3);
+    for (const TStreamId& s : t.Begin(t.Connection("A", "U"), 2))
+        running.push_back(s);
+    const auto parked = t.Begin(v, 4);
+    const TStreamId vRunning = t.Begin(t.Connection("B", "V"));
+    for (const TStreamId& s : running)
+        t.Table.Whole(s);
+    t.Table.Whole(vRunning);
+    for (size_t i = 0; i < parked.size(); ++i) {
+        // Their answers are handed whole, the third's first.
+        const TTime at = T0 + std::chrono::milliseconds(i == 2 ? 10 : 100 + int(i));
+        t.Table.Whole(parked[i]);
+        t.Table.AnswerQueued(parked[i], 100, at);
+        t.Table.AnswerFinished(parked[i], at);
+    }
+    EXPECT_EQ(t.Table.UsersStreams(), 10);
+    // Within KeptWhole of their first frames, the places stay theirs.
+    EXPECT_EQ(t.Begin(w, T0 + 1s).Stream, 0);
+    EXPECT_TRUE(t.Refusal.startsWith(QStringLiteral("服务器上同时打开的流已达其上限（10个）"))) << qPrintable(t.Refusal);
+    const TStreamId first = t.Begin(w, T0 + 3s);
+    ASSERT_NE(first.Stream, 0) << qPrintable(t.Refusal);
+    EXPECT_EQ(t.Table.UsersStreams(), 10);
+    EXPECT_EQ(t.Table.OfUser("V").Streams, 4);
+    EXPECT_EQ(t.Table.OfUser("U").Streams, 5) << "his calls run";
+    const auto due = t.Table.Due(T0 + 3s);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].Id, parked[2]);
+    EXPECT_TRUE(due[0].Cause.contains(QStringLiteral("让位"))) << qPrintable(due[0].Cause);
+    // V, above his share now, takes no place back; U is at his own bound.
+    EXPECT_EQ(t.Begin(t.Connection("B", "V"), T0 + 4s).Stream, 0);
+    EXPECT_EQ(t.Begin(t.Connection("A", "U"), T0 + 4s).Stream, 0);
+    // The stream given up ends, counting nothing twice; the next newcomer takes V's next parked
+    // answer (U, who holds the most, has none to give).
+    t.End(parked[2]);
+    EXPECT_EQ(t.Table.UsersStreams(), 10);
+    ASSERT_NE(t.Begin(t.Connection("D", "X"), T0 + 5s).Stream, 0) << qPrintable(t.Refusal);
+    const auto next = t.Table.Due(T0 + 5s);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].Id, parked[0]);
+    EXPECT_EQ(t.Table.OfUser("V").Streams, 3);
+}
+
+// Nobody's streams are a room of the rule, of addresses: addresses holding all that others may
+// leave another a place, taken from the most-holding address's request behind its pace, the
+// idlest; within KeptWhole of their first frames the newcomer only has the Administrator's room.
+TEST(TStreamTable, AnAddressWhoHoldsNoStreamTakesTheMostHoldingAddresssIdlestRequest) {
+    TTable t;
+    // Each within his share as he came: A alone, then B, then D.
+    const auto a = t.Begin(t.Connection("A"), 4);
+    t.Begin(t.Connection("B"), 2);
+    t.Begin(t.Connection("D"), 2);
+    for (size_t i = 0; i < a.size(); ++i)
+        t.Table.Received(a[i], 10, T0 + std::chrono::milliseconds(i == 1 ? 100 : 200 + int(i)));
+    EXPECT_EQ(t.Table.NobodyStreams(), 8);
+    QString refusal;
+    const TConnectionId c = t.Connection("C");
+    const TStreamId early = t.Begin(c, T0 + 1s);
+    ASSERT_NE(early.Stream, 0);
+    EXPECT_FALSE(t.Table.Named(early, false, refusal)) << "in the Administrator's room";
+    t.End(early);
+    const TStreamId login = t.Begin(c, T0 + 3s);
+    ASSERT_NE(login.Stream, 0) << qPrintable(t.Refusal);
+    EXPECT_TRUE(t.Table.Named(login, false, refusal)) << qPrintable(refusal);
+    const auto due = t.Table.Due(T0 + 3s);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].Id, a[1]);
+    EXPECT_EQ(t.Table.OfAddress("A").Streams, 3);
+    EXPECT_EQ(t.Table.NobodyStreams(), 8);
+}
+
+// The server's bytes of requests not yet whole are a room of the rule: holders at their share
+// leave room for one who holds none; it is taken back from the most-holding holder's request
+// behind its pace (no byte for a second), the idlest first, never from one that keeps its pace
+// nor one begun within KeptWhole.
+TEST(TStreamTable, AHolderWhoHoldsNoBytesTakesTheMostHoldingHoldersRequestBehindItsPace) {
+    TTable t;
+    QString refusal;
+    const TConnectionId a1 = t.Connection("A"), a2 = t.Connection("A"), b = t.Connection("B");
+    const TStreamId paced = t.Begin(a1), slow = t.Begin(a1), slowest = t.Begin(a2), other = t.Begin(b);
+    const auto hold = [&](TStreamId s, int64_t bytes, TTime at) {
+        t.Table.Received(s, bytes, at);
+        return t.Table.Hold(s, bytes, refusal);
+    };
+    ASSERT_TRUE(hold(paced, MB, T0));
+    ASSERT_TRUE(hold(slow, MB, T0 + 500ms));
+    ASSERT_TRUE(hold(slowest, MB, T0 + 200ms));
+    ASSERT_TRUE(hold(other, 2 * MB, T0));
+    EXPECT_EQ(t.Table.OfServer().Bytes, 5 * MB);
+    const TConnectionId c = t.Connection("C");
+    const TStreamId login = t.Begin(c, T0 + 1s);
+    // Within KeptWhole of the others' first frames, all stays theirs.
+    EXPECT_FALSE(hold(login, 100, T0 + 1s));
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("服务器上尚未完整到达的请求已达其上限（5 MB）"))) << qPrintable(refusal);
+    // A's requests: one keeps its pace, two sent nothing for a second.
+    t.Table.Received(paced, 1, T0 + 3s);
+    ASSERT_TRUE(hold(login, 100, T0 + 3s)) << qPrintable(refusal);
+    const auto due = t.Table.Due(T0 + 3s);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].Id, slowest);
+    EXPECT_TRUE(due[0].Cause.contains(QStringLiteral("让位"))) << qPrintable(due[0].Cause);
+    EXPECT_EQ(t.Table.OfAddress("A").Bytes, 2 * MB);
+    EXPECT_EQ(t.Table.OfServer().Bytes, 4 * MB + 100);
+    // A, above his share, takes none of the room's last megabyte; what the given-up stream lets
+    // go and its End count nothing twice.
+    EXPECT_FALSE(hold(t.Begin(t.Connection("A"), T0 + 4s), 1, T0 + 4s));
+    t.Table.LetGo(slowest, MB);
+    t.End(slowest);
+    EXPECT_EQ(t.Table.OfServer().Bytes, 4 * MB + 100);
+}
+
 TEST(TStreamTable, ARequestEndsWhenItComesSlowerThanItsFloorAndOnlyItsOwnBytesMoveItsClock) {
     // One byte every 5 s ends at 10 s; one at the floor (1,000 bytes a second from its headers)
     // goes on, and ends once it falls a second behind.
@@ -454,17 +572,11 @@ TEST(TStreamTable, AConnectionStandsByItsStreamsAndItsUsersConnections) {
     EXPECT_EQ(t.Table.Standing(a1).Streams, 1);
     EXPECT_FALSE(t.Table.Standing(a2).HasUser);
     EXPECT_EQ(t.Table.Standing(u2).User, "U");
-    EXPECT_FALSE(t.Table.Standing(u2).BeyondUserBound) << "two, at his bound";
-    const TConnectionId u3 = t.Connection("D", "U");
-    for (const TConnectionId c : {u1, u2, u3}) {
-        EXPECT_TRUE(t.Table.Standing(c).BeyondUserBound) << "three, beyond it";
-        EXPECT_EQ(t.Table.Standing(c).UserConnections, 3);
-    }
     EXPECT_TRUE(t.Table.Standing(admins[0]).Administrator);
-    EXPECT_FALSE(t.Table.Standing(admins[0]).BeyondUserBound) << "never an Administrator's";
+    const TConnectionId u3 = t.Connection("D", "U");
+    EXPECT_EQ(t.Table.OfUser("U").Connections, 3);
     t.Table.Close(u3);
-    EXPECT_FALSE(t.Table.Standing(u1).BeyondUserBound) << "a closed one counts no more";
-    EXPECT_EQ(t.Table.OfUser("U").Connections, 2);
+    EXPECT_EQ(t.Table.OfUser("U").Connections, 2) << "a closed one counts no more";
     EXPECT_EQ(t.Table.OfAddress("A").Connections, 2);
     EXPECT_EQ(t.Table.OfServer().Connections, 7);
 }
