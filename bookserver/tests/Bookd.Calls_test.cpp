@@ -589,15 +589,17 @@ TEST(TCalls, RestsWaitingWhenThePoolStopsGoWithTheirSteps) {
         const std::string session = AdministratorSession(served);
         ASSERT_FALSE(session.empty());
         std::unique_ptr<TPeer> reader = UnreadRows(served, session);
+        // Cut: one of the three went once all were admitted.
+        bool admitted = false;
         const auto cut = [&] {
-            for (const int32_t stream : {1, 3, 5})
-                if (!FieldOf(reader->LastBlock(stream), "grpc-status").empty()) return stream;
-            return 0;
+            const int calls = served.server->Holdings.Calls();
+            admitted = admitted || calls == 3;
+            return admitted && calls < 3;
         };
-        ASSERT_TRUE(reader->TickUntil([&] { return AllWaiting(served) || cut() != 0; }, 60s));
+        ASSERT_TRUE(reader->TickUntil([&] { return AllWaiting(served) || cut(); }, 60s))
+            << served.server->Holdings.Calls() << " calls, " << served.pool->Running() << " running";
         if (!AllWaiting(served)) {
-            const int32_t stream = cut();
-            ASSERT_LT(stallMs, 48000) << "stream " << stream << ": " << FieldOf(reader->LastBlock(stream), "grpc-message");
+            ASSERT_LT(stallMs, 48000) << "a query was cut before the three waited";
             continue;
         }
         ASSERT_TRUE(served.pool->Stop(5s));
