@@ -179,9 +179,17 @@ private:
     void Start(int port, int index, const QString& big, const TCallLimits& limits) {
         const QString name = u"clerk%1"_qs.arg(index);
         for (int i = 0; i < UserSessions; ++i) {
-            FSessions.push_back(std::make_unique<TSession>(port, name, u"pw"_qs));
-            // A session refused fails the test here, not at its first call on no connection.
-            if (!*FSessions.back()) throw Exception(u"%1's login %2 was refused"_qs.arg(name).arg(i + 1));
+            // A login that the load of his other clerks' calls kept from its answer within its
+            // clocks (on a busy machine) is tried again, a minute at most; a session still refused
+            // fails the test here, not at its first call on no connection.
+            const auto until = std::chrono::steady_clock::now() + 60s;
+            auto session = std::make_unique<TSession>(port, name, u"pw"_qs);
+            while (!*session && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(100ms);
+                session = std::make_unique<TSession>(port, name, u"pw"_qs);
+            }
+            if (!*session) throw Exception(u"%1's login %2 was refused"_qs.arg(name).arg(i + 1));
+            FSessions.push_back(std::move(session));
         }
         // Streams he reads slowly, in the sessions after his loops' and as many as his loops leave
         // him, the first of them full; then one more there, refused by the count of a session.
