@@ -594,20 +594,37 @@ TEST(TCalls, AnUploadWaitsForItsProgramsMessagesOnNoThread) {
 }
 
 // Rests that wait for their peer when the server's pool stops go where their connection ends,
-// with their steps of the stream watch: the watch lives on past the steps' bound.
+// with their steps of the stream watch: the watch lives on past the steps' bound. The three
+// queries must all wait before the first step's bound cuts it: while one is cut first (on a busy
+// machine), the set-up is made again, with the bound doubled.
 TEST(TCalls, RestsWaitingWhenThePoolStopsGoWithTheirSteps) {
     TStreamLimits limits = Bounds();
     limits.AnswerProgress = 60s;
-    constexpr int StallMs = 3000;
-    TServed served(limits, 1, StallMs);
-    AddRows(served);
-    const std::string session = AdministratorSession(served);
-    ASSERT_FALSE(session.empty());
-    std::unique_ptr<TPeer> reader = UnreadRows(served, session);
-    ASSERT_TRUE(reader->TickUntil([&] { return AllWaiting(served); }, 10s));
-    ASSERT_TRUE(served.pool->Stop(5s));
-    reader.reset();
-    EXPECT_EQ(served.server->Holdings.Calls(), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(StallMs + 500));
-    EXPECT_EQ(served.server->Holdings.Calls(), 0);
+    for (int stallMs = 3000;; stallMs *= 2) {
+        SCOPED_TRACE(stallMs);
+        TServed served(limits, 1, stallMs);
+        AddRows(served);
+        const std::string session = AdministratorSession(served);
+        ASSERT_FALSE(session.empty());
+        std::unique_ptr<TPeer> reader = UnreadRows(served, session);
+        // Cut: one of the three went once all were admitted.
+        bool admitted = false;
+        const auto cut = [&] {
+            const int calls = served.server->Holdings.Calls();
+            admitted = admitted || calls == 3;
+            return admitted && calls < 3;
+        };
+        ASSERT_TRUE(reader->TickUntil([&] { return AllWaiting(served) || cut(); }, 60s))
+            << served.server->Holdings.Calls() << " calls, " << served.pool->Running() << " running";
+        if (!AllWaiting(served)) {
+            ASSERT_LT(stallMs, 48000) << "a query was cut before the three waited";
+            continue;
+        }
+        ASSERT_TRUE(served.pool->Stop(5s));
+        reader.reset();
+        EXPECT_EQ(served.server->Holdings.Calls(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(stallMs + 500));
+        EXPECT_EQ(served.server->Holdings.Calls(), 0);
+        return;
+    }
 }

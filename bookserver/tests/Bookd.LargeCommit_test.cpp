@@ -1,30 +1,57 @@
 // A clerk's write whose commit would sync more log than one transaction may write, sent to
 // zezer-bookd run as a process of its own at a short statement limit: it is stopped before its
 // commit and told why, stores nothing, and the Administrator's post, sent while it holds the
-// writer, waits out its turn and is stored within the turn's bound. The write limit leaves the
-// copy the time to reach the bound on a busy machine.
+// writer, waits out its turn and is stored soon after it. The write limit is far beyond the
+// copy's time on any machine, so that the log's bound alone stops it, and the test waits on the
+// log's growth, however slow the machine's disk.
 #include "BookdProcess.h"
 #include "TestLoads.h"
 #include "TestServer.h"
 #include "accountbook/DbError.h"
+#include "accountbook/velm.DbxConn.h"
 #include "bookserver/Bookd.ServedBook.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
 using namespace kv;
 using namespace kv::test;
 
+namespace {
+
+// Waits until Done holds while the file keeps growing: false once it has not grown for two
+// minutes (the work that writes it stalled).
+bool AwaitWhileGrowing(const QString& File, const std::function<bool()>& Done) {
+    constexpr auto Stall = std::chrono::minutes(2);
+    int64_t size = QFileInfo(File).size();
+    auto grew = std::chrono::steady_clock::now();
+    while (!Done()) {
+        const int64_t now = QFileInfo(File).size();
+        if (now != size) {
+            size = now;
+            grew = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - grew > Stall) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+} // namespace
+
 TEST(TLargeCommit, AWriteWhoseLogPassesItsBoundIsStoppedBeforeItsCommitAndTheAdministratorsPostWaitsItOut) {
-    constexpr int StatementMs = 2000, WriteMs = 30000;
+    constexpr int StatementMs = 2000, WriteSeconds = 24 * 60 * 60;
     // Rows of 15 MB (each within the limits), together beyond one transaction's log.
     constexpr int64_t RowBytes = 15 << 20;
     const int rows = int(ServedTransactionLogBytes / RowBytes) + 4;
@@ -39,8 +66,12 @@ TEST(TLargeCommit, AWriteWhoseLogPassesItsBoundIsStoppedBeforeItsCommitAndTheAdm
                                   .arg(rows));
     const TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path(), 0,
                                {u"--statement-seconds"_qs, QString::number(StatementMs / 1000), u"--write-seconds"_qs,
-                                QString::number(WriteMs / 1000)});
+                                QString::number(WriteSeconds)});
     ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+    // The copy's wait for its answer, and the post's behind it, last as long as the copy.
+    const int silence = TDbxTimeouts::SilenceMs;
+    TDbxTimeouts::SilenceMs = WriteSeconds * 1000;
+    const auto restore = qScopeGuard([&] { TDbxTimeouts::SilenceMs = silence; });
     const TSession admin(server.Port, u"Administrator"_qs, QString()), clerk(server.Port, u"clerk"_qs, u"pw"_qs);
     ASSERT_TRUE(admin && clerk);
     const auto post = [&] {
@@ -51,29 +82,41 @@ TEST(TLargeCommit, AWriteWhoseLogPassesItsBoundIsStoppedBeforeItsCommitAndTheAdm
     ASSERT_EQ(post(), S_OK);
     const qint64 alone = clock.elapsed();
 
+    // Each call's failure and when its answer came.
+    using TAnswered = std::pair<QString, std::chrono::steady_clock::time_point>;
+    const auto answered = [](const std::function<void()>& call) {
+        QString failure = CallFailure(call);
+        return TAnswered{failure, std::chrono::steady_clock::now()};
+    };
+    const auto ready = [](const std::future<TAnswered>& call) {
+        return call.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
     const QString wal = books.BookFile(u"账套"_qs) + u"-wal"_qs;
     const int64_t walBefore = QFileInfo(wal).size();
     auto copy = std::async(std::launch::async, [&] {
-        return CallFailure([&] {
+        return answered([&] {
             clerk.Effect(u"insert into DbValue(IID,FdName,XmlValue) select IID || 'd', 'copy', XmlValue from DbValue "
                          "where FdName='big'"_qs);
         });
     });
     // The copy holds the writer once its pages spill into the log.
-    ASSERT_TRUE(Await([&] { return QFileInfo(wal).size() > walBefore + (32 << 20) || copy.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                      60000));
-    clock.restart();
-    QString failure = CallFailure([&] {
-        if (post() != S_OK) throw Exception(u"the post failed"_qs);
+    ASSERT_TRUE(AwaitWhileGrowing(wal, [&] { return QFileInfo(wal).size() > walBefore + (32 << 20) || ready(copy); }));
+    auto posted = std::async(std::launch::async, [&] {
+        return answered([&] {
+            if (post() != S_OK) throw Exception(u"the post failed"_qs);
+        });
     });
-    const qint64 waited = clock.elapsed();
-    const QString copied = copy.get();
+    ASSERT_TRUE(AwaitWhileGrowing(wal, [&] { return ready(copy); }));
+    const auto [copied, copyEnded] = copy.get();
+    // Once the copy's turn has ended, the post comes within its own time.
+    const qint64 lag = StatementMs + 20 * std::max<qint64>(alone, 250);
+    ASSERT_EQ(posted.wait_for(std::chrono::milliseconds(lag + 60000)), std::future_status::ready);
+    const auto [failure, postEnded] = posted.get();
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
-    // The turn under way: its write limit, then its stop; no commit beyond the bound.
-    EXPECT_LE(waited, WriteMs + StatementMs + 20 * std::max<qint64>(alone, 250)) << "alone " << alone;
-    EXPECT_TRUE(copied.contains(TSqliteDb::TransactionLogText(ServedTransactionLogBytes)) ||
-                copied.contains(u"写入占用账套超过"_qs))
-        << copied.toStdString();
+    EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(postEnded - copyEnded).count(), lag)
+        << "alone " << alone;
+    // Stopped by the log's bound alone.
+    EXPECT_TRUE(copied.contains(TSqliteDb::TransactionLogText(ServedTransactionLogBytes))) << copied.toStdString();
     EXPECT_EQ(admin.Value(u"select count(*) from DbValue where FdName='copy'"_qs).ToInt(), 0);
     EXPECT_EQ(admin.Value(u"select count(*) from DbValue where FdName='posted'"_qs).ToInt(), 2);
 }

@@ -166,7 +166,8 @@ public:
     }
     ~TNeighbour() { End(); }
 
-    int Streams() const { return int(FStreams.size()); }
+    // The streams he holds now.
+    int Streams() const { return FHeld; }
     int Refused() const { return FRefused; }
     int Other() const { return FOther; }
     QString OtherText() {
@@ -178,9 +179,17 @@ private:
     void Start(int port, int index, const QString& big, const TCallLimits& limits) {
         const QString name = u"clerk%1"_qs.arg(index);
         for (int i = 0; i < UserSessions; ++i) {
-            FSessions.push_back(std::make_unique<TSession>(port, name, u"pw"_qs));
-            // A session refused fails the test here, not at its first call on no connection.
-            if (!*FSessions.back()) throw Exception(u"%1's login %2 was refused"_qs.arg(name).arg(i + 1));
+            // A login that the load of his other clerks' calls kept from its answer within its
+            // clocks (on a busy machine) is tried again, a minute at most; a session still refused
+            // fails the test here, not at its first call on no connection.
+            const auto until = std::chrono::steady_clock::now() + 60s;
+            auto session = std::make_unique<TSession>(port, name, u"pw"_qs);
+            while (!*session && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(100ms);
+                session = std::make_unique<TSession>(port, name, u"pw"_qs);
+            }
+            if (!*session) throw Exception(u"%1's login %2 was refused"_qs.arg(name).arg(i + 1));
+            FSessions.push_back(std::move(session));
         }
         // Streams he reads slowly, in the sessions after his loops' and as many as his loops leave
         // him, the first of them full; then one more there, refused by the count of a session.
@@ -188,46 +197,21 @@ private:
         const int streams = limits.UserCalls - NeighbourLoops;
         EXPECT_GE(streams, limits.SessionCalls);
         EXPECT_GE(UserSessions, NeighbourLoops + (streams + limits.SessionCalls - 1) / limits.SessionCalls);
-        const QString rows =
-            u"select '%1' as r, x from %2"_qs.arg(QString(2000, QLatin1Char('r')), EndlessSql());
-        const auto open = [&](const TSession& session) {
-            try {
-                auto reader = session.Proxy().ExecuteQuerySql(session.Id, rows);
-                QList<Variant> row;
-                reader->Next(row);
-                FStreams.push_back(std::move(reader));
-            } catch (const Exception& e) {
-                Count(e.Message());
-            }
-        };
         for (int i = 0; i < streams; ++i)
-            open(*FSessions[size_t(NeighbourLoops + i / limits.SessionCalls)]);
-        // More in the first session until the count of a session refuses one, a minute at most: a
-        // stream of it that a limit ended (on a busy machine, its first row after the statement
-        // limit) left room for another. He is at his bound before his loops begin.
-        const int refused = FRefused;
+            Hold(NeighbourLoops + i / limits.SessionCalls);
+        // He holds them all at once (each opened again as it ends), a minute at most.
         for (const auto until = std::chrono::steady_clock::now() + 60s;
-             FRefused == refused && std::chrono::steady_clock::now() < until;)
-            open(*FSessions[size_t(NeighbourLoops)]);
-        // He reads them slowly, a few rows now and then: each goes on and keeps its call (one whose
-        // program takes nothing of it for the statement limit ends), however long the others
-        // take to begin on a busy machine.
-        auto slow = std::make_shared<std::vector<TDbxRowReader*>>();
-        for (const auto& reader : FStreams)
-            slow->push_back(reader.get());
-        FSlowReader = std::thread([this, slow] {
-            QList<Variant> row;
-            while (!FStop) {
-                for (TDbxRowReader* reader : *slow)
-                    for (int i = 0; i < 8 && !FStop; ++i)
-                        try {
-                            if (!reader->Next(row)) break;
-                        } catch (const Exception&) {
-                            break;
-                        }
-                std::this_thread::sleep_for(20ms);
-            }
-        });
+             FHeld < streams && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(10ms);
+        // More in the first session until the count of a session refuses one, a minute at most:
+        // one that comes while a held stream is being opened again goes at once. He is at his
+        // bound before his loops begin.
+        bool refused = false;
+        for (const auto until = std::chrono::steady_clock::now() + 60s;
+             !refused && std::chrono::steady_clock::now() < until;) {
+            Open(NeighbourLoops, refused);
+            if (!refused) std::this_thread::sleep_for(5ms);
+        }
 
         // His long write holds the writer's turn to the write limit, again and again; his batches
         // queue behind it from other sessions, each prepared and holding its memory; his reads of
@@ -266,11 +250,51 @@ private:
 
     void End() {
         FStop = true;
-        // The slow reader of the streams ends first, then the streams go.
-        if (FSlowReader.joinable()) FSlowReader.join();
-        FStreams.clear();
         for (std::thread& thread : FThreads)
             if (thread.joinable()) thread.join();
+    }
+    // A stream of endless long rows in the session, its first row read; null when it was refused
+    // (Refused then says whether by the counts of calls) or failed.
+    std::unique_ptr<TDbxRowReader> Open(int session, bool& Refused) {
+        const QString rows = u"select '%1' as r, x from %2"_qs.arg(QString(2000, QLatin1Char('r')), EndlessSql());
+        Refused = false;
+        try {
+            auto reader = FSessions[size_t(session)]->Proxy().ExecuteQuerySql(FSessions[size_t(session)]->Id, rows);
+            QList<Variant> row;
+            reader->Next(row);
+            return reader;
+        } catch (const Exception& e) {
+            Refused = e.Message().contains(CountRefusal);
+            Count(e.Message());
+        }
+        return nullptr;
+    }
+    // A stream he holds in the session, read slowly, a few rows now and then, from its start:
+    // each goes on and keeps its call however long the others take to begin on a busy machine.
+    // One that ends (a limit's doing, the book's log gate, an answer whose program took nothing
+    // of it for the statement limit on a busy machine) is opened again, so that he holds what
+    // his counts let him hold, whatever the machine's pace.
+    void Hold(int session) {
+        FThreads.emplace_back([this, session] {
+            QList<Variant> row;
+            while (!FStop) {
+                bool refused = false;
+                std::unique_ptr<TDbxRowReader> reader = Open(session, refused);
+                if (reader) ++FHeld;
+                for (bool goes = bool(reader); goes && !FStop;) {
+                    for (int i = 0; i < 8 && goes && !FStop; ++i)
+                        try {
+                            goes = reader->Next(row);
+                        } catch (const Exception&) {
+                            goes = false;
+                        }
+                    std::this_thread::sleep_for(20ms);
+                }
+                if (reader) --FHeld;
+                reader.reset();
+                std::this_thread::sleep_for(5ms);
+            }
+        });
     }
     // Body again and again until the end, a few milliseconds apart (a refusal comes at once).
     void Loop(std::function<void()> body) {
@@ -286,11 +310,16 @@ private:
             ++FRefused;
             return;
         }
-        // A statement the limits stopped is his own doing; anything else is a fault.
-        if (message.contains(u"中止"_qs) || message.contains(u"超过"_qs)) return;
+        // A statement the limits stopped is his own doing, and so is an answer his program took
+        // nothing of for the statement limit (on a busy machine, a long one of his loops' that his
+        // program was too slow to take): ended with its cause, or, with rows still waiting for
+        // him, with a reset (CANCEL); anything else is a fault.
+        if (message.contains(u"中止"_qs) || message.contains(u"超过"_qs) || message.contains(u"未被其程序取走"_qs) ||
+            message.contains(u"RST_STREAM with error code 8"_qs))
+            return;
         ++FOther;
         std::lock_guard lock(FLock);
-        FOtherText = message;
+        if (!FOtherText.contains(message)) FOtherText += message + u"\n"_qs;
     }
     void Batch(int session, const QString& sql) {
         try {
@@ -308,10 +337,9 @@ private:
     }
 
     std::vector<std::unique_ptr<TSession>> FSessions;
-    std::vector<std::unique_ptr<TDbxRowReader>> FStreams;
-    std::thread FSlowReader;
     std::vector<std::thread> FThreads;
     std::atomic<bool> FStop{false};
+    std::atomic<int> FHeld{0};
     std::atomic<int> FRefused{0};
     std::atomic<int> FOther{0};
     std::mutex FLock;

@@ -82,8 +82,10 @@ struct TBookdProcess {
     TBookdProcess(const QString& Program, const QString& Folder, int port = 0, const QStringList& Options = {},
                   const QList<QPair<QString, QString>>& Env = {}) {
         static const QByteArray Serving = "zezer-bookd: serving ";
+        // A server that ends (its port taken) is seen at once; one still starting is waited for
+        // generously: on a busy machine opening its books and making its pool's threads take long.
         if (!Server.Start(Program, QStringList{Folder, QString::number(port)} + Options, Env) ||
-            !Server.WaitForOutput(Serving, 20000))
+            !Server.WaitForOutput(Serving, 120000))
             return;
         const QByteArray out = Server.Output();
         const qsizetype at = out.indexOf(Serving);

@@ -183,21 +183,37 @@ TEST(TJetDbxConn, LostServerIsFoundAgainWithANewSession) {
     EXPECT_EQ(v, Variant(int64_t(1)));
 }
 
+// A server started anew knows no session of the old one. A link whose call comes within the
+// idle time is not looked at: the call is refused once and the reconnect brings the link back.
+// One idle for longer is looked at first: the session is opened again and the call goes on. The
+// idle time is the test's, however long the server takes to start.
 TEST(TJetDbxConn, UnknownSessionReconnects) {
     THostedBooks books;
+    TFakeTicks ticks;
     Ref<ISqlDataConn> conn = books.Connect();
     ASSERT_TRUE(conn);
-    dynamic_cast<TJetDbxConn*>(conn.get())->SetReconnectInterval(100);
+    auto* dbx = dynamic_cast<TJetDbxConn*>(conn.get());
+    dbx->SetReconnectInterval(100);
     auto sink = MakeRef<TRecordingSink>();
     conn->AdviseSink(sink);
-    // A server started anew knows no session of the old one; the channel finds it by itself.
+    const QString count = u"select Count(1) From Audit;"_qs;
+    Variant v;
     books.Stop();
     books.Start();
-    Variant v;
-    EXPECT_EQ(conn->ExecuteValueSql(u"select Count(1) From Audit;"_qs, v), E_FAIL);
+    ticks.Now += TDbxConn::IdleLookMs;
+    EXPECT_EQ(conn->ExecuteValueSql(count, v), E_FAIL);
     EXPECT_EQ(sink->CountOf(1), 1);
     ASSERT_TRUE(PumpUntil([&] { return sink->CountOf(0) == 1; }));
-    EXPECT_EQ(conn->ExecuteValueSql(u"select Count(1) From Audit;"_qs, v), S_OK);
+    EXPECT_EQ(conn->ExecuteValueSql(count, v), S_OK);
+
+    const QString session = dbx->Link().SessionIIDStr;
+    books.Stop();
+    books.Start();
+    ticks.Now += TDbxConn::IdleLookMs + 1;
+    EXPECT_EQ(conn->ExecuteValueSql(count, v), S_OK);
+    EXPECT_EQ(v, Variant(int64_t(1)));
+    EXPECT_NE(dbx->Link().SessionIIDStr, session);
+    EXPECT_EQ(sink->CountOf(1), 1) << "the link stays working";
 }
 
 TEST(TJetDbxConn, KeepAliveSendsANoopOnlyAfterTheIdleTime) {
