@@ -28,7 +28,7 @@ public:
         return {found->second.data(), found->second.size()};
     }
     bool IsCancelled() const override { return FContext.IsCancelled(); }
-    void TryCancel() override { FContext.TryCancel(); }
+    void TryCancel(const TCallStatus&) override { FContext.TryCancel(); }
     std::optional<std::chrono::steady_clock::time_point> Deadline() const override {
         // gRPC keeps the deadline on the system's clock, the end of time when there is none.
         const std::chrono::system_clock::time_point deadline = FContext.deadline();
