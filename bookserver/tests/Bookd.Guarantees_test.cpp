@@ -132,6 +132,28 @@ TEST(TLogGate, OnceOverdueACallWaitsForTheCallsInFlightAndTheCheckpoint) {
     EXPECT_FALSE(g.Gate.Overdue());
 }
 
+// A read parked between turns of its answer sends no next block to end it: a call that comes to
+// the overdue gate ends it (once), and goes in only once its cursor has closed and the checkpoint
+// ran.
+TEST(TLogGate, ACallAtTheOverdueGateEndsTheReadsParkedForTheirPrograms) {
+    TOverdueGate g;
+    ASSERT_TRUE(Await([&] { return g.Gate.Overdue(); }, 60000));
+    std::atomic<int> parkedEnded{0};
+    g.InFlight->Parked([&] { ++parkedEnded; });
+    std::atomic<bool> entered{false};
+    auto coming = std::async(std::launch::async, [&] {
+        const TLogGate::TRead read(g.Gate, g.Checkpoint, [] { return false; });
+        entered = true;
+    });
+    ASSERT_TRUE(Await([&] { return parkedEnded.load() > 0; }, 60000)) << "the parked read was not ended";
+    EXPECT_FALSE(entered.load()) << "a call went in while the ended read's cursor was open";
+    g.InFlight.reset();
+    EXPECT_TRUE(Await([&] { return entered.load(); }, 60000));
+    coming.get();
+    EXPECT_EQ(parkedEnded.load(), 1);
+    EXPECT_EQ(g.Checkpoints.load(), 1);
+}
+
 // A call waiting at the gate whose program gives up ends within two asks of it and a few
 // hand-overs of the gate (the cheapest of three of each, in this run), long before the gate's
 // wait.

@@ -148,10 +148,11 @@ TEST(TBookWaits, AReadThatWaitsForItsProgramIsEndedWhenAPostComesAfterTheGrace) 
     books.Stop();
     AddNumberRows(books.BookFile(u"账套"_qs));
     TBookServerOptions options;
-    // The grace and the answer's clock are the statement limit; the stall bound and the write
-    // limit far beyond it: the write of 68 MB runs within them on a busy machine.
-    options.StatementMs = Sanitized ? 60000 : 20000;
-    options.WriteMs = options.StallMs = 120000;
+    // The grace and the answer's clock are the statement limit, long enough for the write of
+    // 68 MB on a busy machine, before which the read must not stop; the stall bound and the
+    // write limit far beyond it.
+    options.StatementMs = Sanitized ? 120000 : 40000;
+    options.WriteMs = options.StallMs = 4 * options.StatementMs;
     AddUsers(books, {{u"viewer1"_qs, MD5Str(u"pw"_qs), AccountsRights(1)}}, options);
     const TSession writer(books.Port, u"Administrator"_qs, QString());
     const TSession clerk(books.Port, u"viewer1"_qs, u"pw"_qs);
@@ -185,6 +186,8 @@ TEST(TBookWaits, AReadThatWaitsForItsProgramIsEndedWhenAPostComesAfterTheGrace) 
     ASSERT_EQ(written, S_OK);
     ASSERT_FALSE(readFailed.load());
     ASSERT_GT(FileSize(wal), ServedJournalLimitBytes) << "the write never took the log beyond its bound";
+    // The read went on after the write, so that it waits for the clerk when the grace ends.
+    ASSERT_GT(stopped, options.StatementMs / 4) << "the write took most of the statement limit";
 
     // After the grace, a post.
     const QString post = u"insert into DbValue(IID,FdName,XmlValue) select x + 100, 'post', 'p' from %1"_qs.arg(NumbersSql(1, 1));
