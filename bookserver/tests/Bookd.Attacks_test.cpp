@@ -415,21 +415,28 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
         ASSERT_GT(atRest.Port(), 0) << atRest.Server().Output().toStdString();
         const pid_t pid = server.Pid();
         const TUncTls clientTls = attack.Tls ? TUncTls{true, cert.CertFile} : TUncTls{};
-        // The Administrator's round on the server of the port: its time in milliseconds; -1 when it failed.
+        // The Administrator's round on the server of the port: its time in milliseconds; -1 when it
+        // failed, and why in Failures.
+        QStringList failures;
         const auto serveOn = [&](int port) {
             QElapsedTimer clock;
             clock.start();
             bool served = false;
-            CallFailure([&] {
+            QString why = CallFailure([&] {
                 const Ref<ISqlDataConn> conn =
                     HostedSqlConn(port, u"账套"_qs, u"Administrator"_qs, QString(), clientTls);
-                if (!conn) return;
+                if (!conn) throw Exception(u"no connection"_qs);
                 Variant before, after;
                 conn->ExecuteOneValueSql(u"select count(*) from LNewLog where UserName='served'"_qs, before);
-                if (conn->ExecuteBatchSql(u"insert into LNewLog(UserName) values ('served');"_qs) != S_OK) return;
+                if (conn->ExecuteBatchSql(u"insert into LNewLog(UserName) values ('served');"_qs) != S_OK)
+                    throw Exception(u"the post refused"_qs);
                 conn->ExecuteOneValueSql(u"select count(*) from LNewLog where UserName='served'"_qs, after);
                 served = after.ToInt() == before.ToInt() + 1;
             });
+            if (!served)
+                failures.append(u"%1 after %2 ms: %3"_qs.arg(port == atRest.Port() ? u"at rest"_qs : u"attacked"_qs)
+                                    .arg(clock.elapsed())
+                                    .arg(why.isEmpty() ? u"the row not stored once"_qs : why));
             return served ? clock.elapsed() : qint64(-1);
         };
         // His round on the attacked server, in turns with one on the server at rest, every other
@@ -505,7 +512,7 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
         sampling = false;
         sampler.join();
         EXPECT_TRUE(server.Running()) << "the server ended: " << server.Output().right(2000).toStdString();
-        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(failed, 0) << failures.join(u"\n"_qs).toStdString();
         EXPECT_LE(slowest, slowestBound) << "at rest beside it " << slowestAtRest << " ms; "
                                          << server.Output().right(3000).toStdString();
         EXPECT_GE(after, 0);
