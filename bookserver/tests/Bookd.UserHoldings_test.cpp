@@ -104,7 +104,8 @@ TEST(TUserHoldings, TheRoomsKeptForLoginsTheAdministratorAndUsersWhoHoldNothingS
     const TCallLimits limits = TCallLimits::Of(-1, -1, 64, 8, 128);
     ASSERT_EQ(limits.ReservedCalls, 16);
     EXPECT_EQ(limits.AddressCalls, 8);
-    // Users at their caps, each call's session of its own when the last is full.
+    // Users at their caps one after the other, until one is refused his share of the room; each
+    // call's session of its own when the last is full.
     const auto users = [&](int first) {
         return [&limits, first](int i) { return User(first + i / limits.UserCalls, i % limits.UserCalls); };
     };
@@ -114,7 +115,7 @@ TEST(TUserHoldings, TheRoomsKeptForLoginsTheAdministratorAndUsersWhoHoldNothingS
     const TFill onePeersOpenings{TCallKind::Opening, [](int i) { return Nobody(1, i); }};
     const TFill oneConnection{TCallKind::Opening, [](int) { return Nobody(1, 1); }};
     const TFill administrators{TCallKind::Long, [](int i) { return Administrator(u"book%1"_qs.arg(i / 8)); }};
-    const QString full = u"服务器同时进行的调用已达其上限"_qs;
+    const QString share = u"每个用户的上限"_qs;
     const struct TProbe {
         const char* name;
         TCallKind kind;
@@ -124,8 +125,8 @@ TEST(TUserHoldings, TheRoomsKeptForLoginsTheAdministratorAndUsersWhoHoldNothingS
         adminRead{"the Administrator's read", TCallKind::Long, Administrator()},
         fresh{"a post of a user who holds nothing", TCallKind::Short, User(999)},
         freshRead{"a read of a user who holds nothing", TCallKind::Long, User(999)},
-        holderRead{"another read of a user who holds streams", TCallKind::Long, User(0, 1), full},
-        holderPost{"another post of a user who holds posts", TCallKind::Short, User(100, 1), full},
+        holderRead{"another read of a user who holds streams", TCallKind::Long, User(0, 1), share},
+        holderPost{"another post of a user who holds posts", TCallKind::Short, User(100, 1), share},
         login{"a login from another address", TCallKind::Login, Nobody(200, 1)},
         opening{"an upload before its head from another address", TCallKind::Opening, Nobody(200, 1)};
     const struct {
@@ -186,6 +187,75 @@ TEST(TUserHoldings, TheRoomsKeptForLoginsTheAdministratorAndUsersWhoHoldNothingS
             held.clear();
             EXPECT_EQ(holdings.Calls(), 0);
         }
+}
+
+// k users who take their calls by turns stop at their share of the room of the calls' kind, which
+// counts one user more than hold any: a (k+1)th who holds none is admitted at once and takes his
+// own share, then keeps the room's last places for the next; each is refused beyond his share
+// with its cause; the Administrator's room stays whole.
+TEST(TUserHoldings, KUsersAtTheirShareLeaveAUserWhoHoldsNoneHisShareAndTheAdministratorHisRoom) {
+    const TCallLimits limits = TCallLimits::Of(-1, -1, 64, 8, 128);
+    // 104 calls of users, of which 88 streams; a user 22 at most.
+    ASSERT_EQ(limits.ServerCalls - limits.ReservedCalls - limits.AdministratorCalls, 104);
+    ASSERT_EQ(limits.UserCalls, 22);
+    const struct {
+        TCallKind kind;
+        int k;
+        int each, newcomer; // the calls each of the k and then the newcomer hold
+    } rows[] = {
+        {TCallKind::Short, 1, 22, 22},  // the user's own bound below his share
+        {TCallKind::Short, 6, 14, 13},  // 104 / 7, then 104 / 8
+        {TCallKind::Short, 12, 8, 4},   // 104 / 13; the last four are kept for the next
+        {TCallKind::Long, 1, 22, 22},
+        {TCallKind::Long, 6, 12, 11},   // 88 / 7, then 88 / 8
+        {TCallKind::Long, 20, 4, 4},    // never below a program's calls
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << (row.kind == TCallKind::Long ? "streams" : "posts") << ", k " << row.k);
+        TUserHoldings holdings(limits);
+        std::vector<std::unique_ptr<TUserHoldings::TAdmission>> held;
+        QString refusal;
+        const auto admit = [&](const TCaller& caller) {
+            auto admission = holdings.Admit(caller, row.kind, refusal);
+            if (!admission) return false;
+            held.push_back(std::move(admission));
+            return true;
+        };
+        std::vector<int> calls(size_t(row.k), 0);
+        std::vector<QString> refusals(size_t(row.k));
+        for (bool any = true; any;) {
+            any = false;
+            for (int u = 0; u < row.k; ++u) {
+                if (!refusals[size_t(u)].isEmpty()) continue;
+                if (admit(User(u, calls[size_t(u)]))) {
+                    ++calls[size_t(u)];
+                    any = true;
+                } else {
+                    refusals[size_t(u)] = refusal;
+                }
+            }
+        }
+        const QString beyondShare = u"每个用户的上限（%1个）"_qs;
+        for (int u = 0; u < row.k; ++u) {
+            EXPECT_EQ(calls[size_t(u)], row.each) << u;
+            EXPECT_TRUE(refusals[size_t(u)].contains(beyondShare.arg(row.each))) << refusals[size_t(u)].toStdString();
+        }
+        int newcomer = 0;
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(admit(User(999, newcomer++))) << refusal.toStdString();
+        EXPECT_LT(clock.elapsed(), TUserHoldings::AnswersEndWithin.count());
+        while (admit(User(999, newcomer)))
+            ++newcomer;
+        EXPECT_EQ(newcomer, row.newcomer) << refusal.toStdString();
+        // The next who holds none still finds a place.
+        EXPECT_TRUE(admit(User(1000))) << refusal.toStdString();
+        for (int i = 0; i < limits.AdministratorCalls; ++i)
+            EXPECT_TRUE(admit(Administrator())) << i << ": " << refusal.toStdString();
+        EXPECT_LE(holdings.Calls(), limits.ServerCalls);
+        held.clear();
+        EXPECT_EQ(holdings.Calls(), 0);
+    }
 }
 
 // Others hold all but the room kept for users who hold nothing. A user whose one call under way
