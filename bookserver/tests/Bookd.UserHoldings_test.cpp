@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <future>
@@ -454,5 +455,60 @@ TEST(TUserHoldings, OtherUsersFillingSqlitesMemoryLeaveTheAdministratorTheCeilin
         const THeldCalls::TTaken call = calls.Hold(administrator, Megabyte, 8);
         EXPECT_EQ(call.Blocks, 8);
         EXPECT_EQ(call.Refusal, TSqliteCall::TRefusal::None);
+    }
+}
+
+// k users each hold a call, then take all the SQLite memory their calls may: each stops at his
+// share of the ceiling (less the Administrator's kept bytes and the idle connections' share),
+// which counts one user more than hold any, refused for it; above half the ceiling the reserve
+// holds them smaller. A (k+1)th who holds none then takes what a small user may, and the
+// Administrator his kept bytes.
+TEST(TUserHoldings, KUsersAtTheirShareOfSqlitesMemoryLeaveAUserWhoHoldsNoneHisAndTheAdministratorHisBytes) {
+    constexpr int64_t Megabyte = int64_t(1) << 20;
+    // 832 MB among the users who hold and one more: 256 MB at most, 64 MB at least.
+    const auto shareOf = [](int users) {
+        constexpr int64_t room = TSqliteMemory::Ceiling - TSqliteMemory::KeptBytes - TSqliteMemory::IdleShare;
+        return std::clamp(room / (users + 1), TSqliteMemory::SmallUserShare, TSqliteMemory::UserShare);
+    };
+    for (const int k : {1, 3, 9, 14}) {
+        SCOPED_TRACE(k);
+        TUserHoldings holdings(TCallLimits::Of(-1, -1, 64));
+        THeldCalls calls(holdings);
+        const auto user = [](int u) { return TCaller::OfUser(u"book|u%1"_qs.arg(u), u"s%1"_qs.arg(u)); };
+        for (int u = 0; u < k; ++u)
+            calls.Hold(user(u), Megabyte, 0);
+        const int64_t share = shareOf(k);
+        // Three calls of a user, each to its budget or his share; what he took in all and the
+        // cause of his last call's refusal.
+        const auto fill = [&](const TCaller& caller) {
+            std::pair<int64_t, TSqliteCall::TRefusal> taken{0, TSqliteCall::TRefusal::None};
+            for (int i = 0; i < 3; ++i) {
+                const THeldCalls::TTaken call = calls.Hold(caller, Megabyte);
+                taken.first += call.Blocks * Megabyte;
+                taken.second = call.Refusal;
+            }
+            return taken;
+        };
+        for (int u = 0; u < k; ++u) {
+            const int64_t before = TSqliteMemory::Total();
+            const auto [taken, refusal] = fill(user(u));
+            EXPECT_LE(taken, share) << u;
+            if (before + share < TSqliteMemory::NearCeiling) {
+                EXPECT_EQ(refusal, TSqliteCall::TRefusal::Share) << u;
+                EXPECT_GE(taken, share - 4 * Megabyte) << u;
+            } else {
+                EXPECT_TRUE(refusal == TSqliteCall::TRefusal::Share || refusal == TSqliteCall::TRefusal::NearCeiling) << u;
+                EXPECT_GE(taken, std::min(share, TSqliteMemory::SmallUserShare) - 4 * Megabyte) << u;
+            }
+        }
+        const auto [taken, refusal] = fill(user(999));
+        EXPECT_GE(taken, std::min(shareOf(k + 1), TSqliteMemory::SmallUserShare) - 4 * Megabyte);
+        EXPECT_NE(refusal, TSqliteCall::TRefusal::Ceiling);
+        const TCaller administrator = TCaller::OfUser(u"book|admin"_qs, u"a"_qs, true);
+        const int kept = int(TSqliteMemory::KeptBytes / Megabyte) / 2 - 1;
+        for (int i = 0; i < 2; ++i) {
+            const THeldCalls::TTaken call = calls.Hold(administrator, Megabyte, kept);
+            EXPECT_EQ(call.Blocks, kept);
+        }
     }
 }
