@@ -171,6 +171,8 @@ public:
         // whichever thread ends the call. Refusable: false, the answer not counted, when it would
         // take the share past its limit.
         bool KeepAnswer(int64_t Bytes, bool Refusable);
+        // The limit of the share its memory counts to, now.
+        int64_t ShareLimit() const { return FShare ? FShare->Limit() : TSqliteMemory::UserShare; }
         // Its SQLite memory leaves the thread while its work stops, and comes onto the thread that
         // goes on with it (TSqliteCall::Leave, Enter): a streamed answer between its turns.
         void Leave() {

@@ -504,6 +504,13 @@ TEST(TUserHoldings, KUsersAtTheirShareOfSqlitesMemoryLeaveAUserWhoHoldsNoneHisAn
         const auto [taken, refusal] = fill(user(999));
         EXPECT_GE(taken, std::min(shareOf(k + 1), TSqliteMemory::SmallUserShare) - 4 * Megabyte);
         EXPECT_NE(refusal, TSqliteCall::TRefusal::Ceiling);
+        {
+            // The share's limit a call answers with (its refusal's text) counts the users who hold.
+            QString refused;
+            const auto next = holdings.Admit(user(1000), TCallKind::Short, refused);
+            ASSERT_TRUE(next) << refused.toStdString();
+            EXPECT_EQ(next->ShareLimit(), shareOf(k + 2));
+        }
         const TCaller administrator = TCaller::OfUser(u"book|admin"_qs, u"a"_qs, true);
         const int kept = int(TSqliteMemory::KeptBytes / Megabyte) / 2 - 1;
         for (int i = 0; i < 2; ++i) {
