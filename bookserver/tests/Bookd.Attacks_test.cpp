@@ -1792,12 +1792,15 @@ TEST(TBookAttacks, HoldersAtTheirShareOfARoomKeepNoOtherOut) {
          .Run =
              [](int port, SSL_CTX*, const std::atomic<bool>& stop) {
                  OnEachAddress(OwnUsers, [&](int u) {
+                     // Once the others fill the server, his login may find every place just
+                     // taken: he tries again until he is in, as a hostile peer would.
                      QString session;
-                     {
+                     while (session.isEmpty() && !stop) {
                          TRaw login(port, From(u % 4).c_str(), nullptr, 30s);
                          session = RawLogin(login, OwnUser(u), u"pw"_qs);
+                         if (session.isEmpty()) std::this_thread::sleep_for(200ms);
                      }
-                     ASSERT_FALSE(session.isEmpty()) << u;
+                     if (session.isEmpty()) return;
                      std::vector<std::unique_ptr<TRaw>> held;
                      for (int i = 0; i < 8; ++i) {
                          held.push_back(std::make_unique<TRaw>(port, From(i % 4).c_str()));
