@@ -1819,16 +1819,17 @@ TEST(TBookAttacks, HoldersAtTheirShareOfARoomKeepNoOtherOut) {
 
 // DISABLED: the server built with assertions ends. A user who holds nothing but "查阅", on
 // connections of his session from four addresses, sets his streams' initial window to nothing,
-// calls Noop sixteen times and closes the connection (a reset, or a shutdown) 0.3 s later, again
-// and again for 20 s; then two new connections of his session call Noop sixteen times each.
+// calls Noop sixteen times and shuts the connection down (its FIN) 0.3 s later, again and again
+// for 20 s; then two new connections of his session call Noop sixteen times each. (Closed by a
+// reset instead, the same connections leave the server whole.)
 // Seen: within seconds a call's worker finishes a Noop whose stream the server's table of
 // streams has already ended while the connection still holds the call (AnswerQueued finds no
 // stream: "s" in Bookd.StreamTable.cpp, Find): the table counted the stream's end before its
 // call's, so the user's streams are undercounted; the assertion build aborts, and the
 // Administrator's rounds fail from then on.
-TEST(TBookAttacks, DISABLED_AnswersWaitingForWindowOnConnectionsClosedAgainAndAgainLeaveTheCountsWhole) {
+TEST(TBookAttacks, DISABLED_AnswersWaitingForWindowOnConnectionsShutDownAgainAndAgainLeaveTheCountsWhole) {
     std::vector<TAttack> attacks = {
-        {.Name = "a user's connections of sixteen answers waiting for window, closed, again and again",
+        {.Name = "a user's connections of sixteen answers waiting for window, shut down, again and again",
          .Run =
              [](int port, SSL_CTX*, const std::atomic<bool>& stop) {
                  const QString session = ViewerSession(port);
@@ -1842,10 +1843,7 @@ TEST(TBookAttacks, DISABLED_AnswersWaitingForWindowOnConnectionsClosedAgainAndAg
                          for (uint32_t id = 3; id < 35; id += 2)
                              raw.Send(NoopCall(id, session));
                          raw.Read(300);
-                         if (c % 2)
-                             ResetOnClose(raw.Fd);
-                         else
-                             ::shutdown(raw.Fd, SHUT_RDWR);
+                         ::shutdown(raw.Fd, SHUT_RDWR);
                      }
                  });
                  // His counts came back: two connections' Noops are all answered.
