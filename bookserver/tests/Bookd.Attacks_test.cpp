@@ -1819,3 +1819,50 @@ TEST(TBookAttacks, HoldersAtTheirShareOfARoomKeepNoOtherOut) {
     };
     RunAttacks(attacks);
 }
+
+// DISABLED: the server built with assertions ends. A user who holds nothing but "查阅", on
+// connections of his session from four addresses, sets his streams' initial window to nothing,
+// calls Noop sixteen times and shuts the connection down (its FIN) 0.3 s later, again and again
+// for 20 s; then two new connections of his session call Noop sixteen times each. (Closed by a
+// reset instead, the same connections leave the server whole.)
+// Seen: within seconds a call's worker finishes a Noop whose stream the server's table of
+// streams has already ended while the connection still holds the call (AnswerQueued finds no
+// stream: "s" in Bookd.StreamTable.cpp, Find): the table counted the stream's end before its
+// call's, so the user's streams are undercounted; the assertion build aborts, and the
+// Administrator's rounds fail from then on.
+TEST(TBookAttacks, DISABLED_AnswersWaitingForWindowOnConnectionsShutDownAgainAndAgainLeaveTheCountsWhole) {
+    std::vector<TAttack> attacks = {
+        {.Name = "a user's connections of sixteen answers waiting for window, shut down, again and again",
+         .Run =
+             [](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+                 const QString session = ViewerSession(port);
+                 ASSERT_FALSE(session.isEmpty());
+                 OnEachAddress(8, [&](int a) {
+                     const auto until = std::chrono::steady_clock::now() + 20s;
+                     for (int c = 0; !stop && std::chrono::steady_clock::now() < until; ++c) {
+                         TRaw raw(port, From(a % 4).c_str());
+                         if (!raw.Hello() || !raw.Send(NoopCall(1, session)) || !ReadUntilEnded(raw, 1, 3000)) continue;
+                         raw.Send(h2::Frame(h2::Settings, 0, 0, QByteArray("\0\x04\0\0\0\0", 6)));
+                         for (uint32_t id = 3; id < 35; id += 2)
+                             raw.Send(NoopCall(id, session));
+                         raw.Read(300);
+                         ::shutdown(raw.Fd, SHUT_RDWR);
+                     }
+                 });
+                 // His counts came back: two connections' Noops are all answered.
+                 int answered = 0;
+                 std::vector<std::unique_ptr<TRaw>> conns;
+                 for (int k = 0; k < 2; ++k) {
+                     conns.push_back(std::make_unique<TRaw>(port, From(k).c_str()));
+                     conns.back()->Hello();
+                     for (uint32_t id = 1; id < 33; id += 2)
+                         conns.back()->Send(NoopCall(id, session));
+                 }
+                 for (auto& r : conns)
+                     for (uint32_t id = 1; id < 33; id += 2)
+                         answered += ReadUntilEnded(*r, id, 5000) && AnswerOf(*r, id).has_value();
+                 EXPECT_EQ(answered, 2 * 16);
+             }},
+    };
+    RunAttacks(attacks);
+}
