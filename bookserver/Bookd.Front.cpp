@@ -929,16 +929,18 @@ bool TConnectionFront::TImpl::MakeRoom(TRoom& room, const QString& holder, const
 
 TConnection* TConnectionFront::TImpl::Idlest(const QString& holder, const QString& group, TClock::time_point now,
                                              bool known) {
-    // An idle one (no stream), not taken within KeptMs (but a stranger's, for an address from
-    // which a login was made lately: a flood of strangers' connections keeps no program out of
-    // its shop's address), never an Administrator's; the idlest.
+    // An idle one (no stream), never an Administrator's; the idlest. A stranger's taken within
+    // KeptMs is kept for its login (but for an address from which a login was made lately: a
+    // flood of strangers' connections keeps no program out of its shop's address); a user's
+    // has passed its login and is kept no longer than any of his (else a user who opens
+    // connections as fast as they are taken back keeps every newcomer out).
     const auto mine = ByHolder.find(holder);
     if (mine == ByHolder.end()) return nullptr;
     TConnection* way = nullptr;
     for (TConnection* d : mine->second) {
         if (d->GivesWay || d->Dead || d->HolderAdministrator || d->Standing.Streams > 0 ||
             (!group.isEmpty() && d->Group != group) ||
-            (now - d->Accepted < std::chrono::milliseconds(Limits.KeptMs) && !(known && !d->Standing.HasUser)))
+            (now - d->Accepted < std::chrono::milliseconds(Limits.KeptMs) && !d->Standing.HasUser && !known))
             continue;
         if (!way || d->Active.load() < way->Active.load()) way = d;
     }

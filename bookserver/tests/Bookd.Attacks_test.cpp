@@ -1820,17 +1820,14 @@ TEST(TBookAttacks, HoldersAtTheirShareOfARoomKeepNoOtherOut) {
     RunAttacks(attacks);
 }
 
-// DISABLED: the server built with assertions ends. A user who holds nothing but "查阅", on
-// connections of his session from four addresses, sets his streams' initial window to nothing,
-// calls Noop sixteen times and shuts the connection down (its FIN) 0.3 s later, again and again
-// for 20 s; then two new connections of his session call Noop sixteen times each. (Closed by a
-// reset instead, the same connections leave the server whole.)
-// Seen: within seconds a call's worker finishes a Noop whose stream the server's table of
-// streams has already ended while the connection still holds the call (AnswerQueued finds no
-// stream: "s" in Bookd.StreamTable.cpp, Find): the table counted the stream's end before its
-// call's, so the user's streams are undercounted; the assertion build aborts, and the
-// Administrator's rounds fail from then on.
-TEST(TBookAttacks, DISABLED_AnswersWaitingForWindowOnConnectionsShutDownAgainAndAgainLeaveTheCountsWhole) {
+// A user who holds nothing but "查阅", on connections of his session from four addresses, sets
+// his streams' initial window to nothing, calls Noop sixteen times and shuts the connection down
+// (its FIN) 0.3 s later, again and again for 20 s; then two new connections of his session call
+// Noop sixteen times each, four at a time, and are answered. A peer that ended has a stream whose answer its
+// window holds back reset at once: as the worker's answer goes, its stream closes and its call
+// ends, and nothing of it may be counted after (else the user's streams are miscounted, and the
+// server built with assertions ends).
+TEST(TBookAttacks, AnswersWaitingForWindowOnConnectionsShutDownAgainAndAgainLeaveTheCountsWhole) {
     std::vector<TAttack> attacks = {
         {.Name = "a user's connections of sixteen answers waiting for window, shut down, again and again",
          .Run =
@@ -1849,18 +1846,22 @@ TEST(TBookAttacks, DISABLED_AnswersWaitingForWindowOnConnectionsShutDownAgainAnd
                          ::shutdown(raw.Fd, SHUT_RDWR);
                      }
                  });
-                 // His counts came back: two connections' Noops are all answered.
+                 // His counts came back: two connections' Noops, four at a time on each (his
+                 // session's calls under way), are all answered.
                  int answered = 0;
                  std::vector<std::unique_ptr<TRaw>> conns;
                  for (int k = 0; k < 2; ++k) {
                      conns.push_back(std::make_unique<TRaw>(port, From(k).c_str()));
                      conns.back()->Hello();
-                     for (uint32_t id = 1; id < 33; id += 2)
-                         conns.back()->Send(NoopCall(id, session));
                  }
-                 for (auto& r : conns)
-                     for (uint32_t id = 1; id < 33; id += 2)
-                         answered += ReadUntilEnded(*r, id, 5000) && AnswerOf(*r, id).has_value();
+                 for (uint32_t first = 1; first < 33; first += 8) {
+                     for (auto& r : conns)
+                         for (uint32_t id = first; id < first + 8; id += 2)
+                             r->Send(NoopCall(id, session));
+                     for (auto& r : conns)
+                         for (uint32_t id = first; id < first + 8; id += 2)
+                             answered += ReadUntilEnded(*r, id, 5000) && AnswerOf(*r, id).has_value();
+                 }
                  EXPECT_EQ(answered, 2 * 16);
              }},
     };
