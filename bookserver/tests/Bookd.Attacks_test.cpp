@@ -1867,3 +1867,44 @@ TEST(TBookAttacks, AnswersWaitingForWindowOnConnectionsShutDownAgainAndAgainLeav
     };
     RunAttacks(attacks);
 }
+
+// A clerk's connection opens its windows wide, asks for 30 MB of rows and then reads nothing,
+// pings and all: the server's answer fills the socket and its outbound buffer. The connection
+// ends once none of its bytes was taken for the answers' clock (the statement limit), long
+// before a quiet connection's ping would end it (60 s and 20 s more), its calls' places with
+// it: his program's next calls are answered.
+TEST(TBookAttacks, AConnectionWhosePeerTakesNothingEndsOnTheAnswersClock) {
+    THostedBooks books;
+    AddUsers(books, {{u"clerk"_qs, MD5Str(u"pw"_qs), NoRights}});
+    books.Stop();
+    OpenAccountBook(books.BookFile(u"账套"_qs))
+        ->ExecuteEffect(u"insert into DbValue(IID,FdName,StrValue) values (%1,'large',hex(zeroblob(7500000)))"_qs.arg(
+            G(CreateRandomGUID())));
+    constexpr int StatementSeconds = 2;
+    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path(), 0,
+                         {u"--statement-seconds"_qs, QString::number(StatementSeconds)});
+    ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+    TRaw login(server.Port, "127.0.0.2", nullptr, 30s);
+    const QString session = RawLogin(login, u"clerk"_qs, u"pw"_qs);
+    ASSERT_FALSE(session.isEmpty());
+
+    TRaw stalled(server.Port, "127.0.0.2");
+    ASSERT_TRUE(stalled.Hello(0x7fffffff));
+    ASSERT_TRUE(stalled.Send(h2::Frame(h2::WindowUpdate, 0, 0, QByteArray("\x7f\xfe\xff\xff", 4)) +
+                             h2::Frame(h2::Headers, h2::EndHeaders, 1, CallHeaders("ExecuteColArrySql", true)) +
+                             SqlMessage(1, session, "select StrValue, StrValue from DbValue where FdName='large'")));
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray said = "was ended: the peer took none of the server's bytes";
+    ASSERT_TRUE(server.Server.WaitForOutput(said, 60000)) << server.Server.Output().right(2000).toStdString();
+    EXPECT_LT(clock.elapsed(), 60000) << "ended by the ping's clock, not by the bytes it took";
+    // His places came back: a connection of his session answers as many Noops as one may carry.
+    TRaw next(server.Port, "127.0.0.2");
+    ASSERT_TRUE(next.Hello());
+    int answered = 0;
+    for (uint32_t id = 1; id < 9; id += 2)
+        next.Send(NoopCall(id, session));
+    for (uint32_t id = 1; id < 9; id += 2)
+        answered += ReadUntilEnded(next, id, 10000) && AnswerOf(next, id).has_value();
+    EXPECT_EQ(answered, 4);
+}
