@@ -1846,23 +1846,33 @@ TEST(TBookAttacks, AnswersWaitingForWindowOnConnectionsShutDownAgainAndAgainLeav
                          ::shutdown(raw.Fd, SHUT_RDWR);
                      }
                  });
-                 // His counts came back: two connections' Noops, four at a time on each (his
-                 // session's calls under way), are all answered.
+                 // His counts came back: two connections from the address of his login, their
+                 // Noops four at a time on each (his session's calls under way), are all answered.
                  int answered = 0;
                  std::vector<std::unique_ptr<TRaw>> conns;
                  for (int k = 0; k < 2; ++k) {
-                     conns.push_back(std::make_unique<TRaw>(port, From(k).c_str()));
+                     conns.push_back(std::make_unique<TRaw>(port, From(0).c_str()));
                      conns.back()->Hello();
                  }
+                 QStringList unanswered;
                  for (uint32_t first = 1; first < 33; first += 8) {
                      for (auto& r : conns)
                          for (uint32_t id = first; id < first + 8; id += 2)
                              r->Send(NoopCall(id, session));
-                     for (auto& r : conns)
-                         for (uint32_t id = first; id < first + 8; id += 2)
-                             answered += ReadUntilEnded(*r, id, 5000) && AnswerOf(*r, id).has_value();
+                     for (size_t k = 0; k < conns.size(); ++k)
+                         for (uint32_t id = first; id < first + 8; id += 2) {
+                             TRaw& r = *conns[k];
+                             if (ReadUntilEnded(r, id, 5000) && AnswerOf(r, id).has_value()) {
+                                 ++answered;
+                                 continue;
+                             }
+                             QString frames;
+                             for (const TRaw::TFrame& f : r.Frames)
+                                 if (f.Stream == id) frames += u" %1:%2"_qs.arg(f.Type).arg(QString::fromLatin1(f.Payload.toHex().left(80)));
+                             unanswered << u"connection %1%2, stream %3:%4"_qs.arg(k).arg(r.Ended ? u" (ended)"_qs : QString()).arg(id).arg(frames);
+                         }
                  }
-                 EXPECT_EQ(answered, 2 * 16);
+                 EXPECT_EQ(answered, 2 * 16) << unanswered.join(u"\n"_qs).toStdString();
              }},
     };
     RunAttacks(attacks);
