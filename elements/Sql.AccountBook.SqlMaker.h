@@ -2,7 +2,8 @@
 // row read, the existence count (for a voucher's save also with the book's time), the mark a
 // voucher's save leaves in ModifiedTime and the count of the row as it was read (the optimistic
 // concurrency test), and the guard that opens a save's batch and fails it unless the row is
-// still as it was read. Every status change sets ModifiedTime to the database's now(), so the
+// still as it was read; and the count of the row that holds a save's write: its mark and the values
+// its statements set. Every status change sets ModifiedTime to the database's now(), so the
 // count with the remembered ModifiedTime finds nothing once another writer changed the row.
 #pragma once
 
@@ -37,6 +38,13 @@ struct TVrCmdSqlMaker {
     // the IID has this ModifiedTime, its failure carrying Sign.
     QString GuardSql(TDateTime ModifiedTime, const QString& Sign);
     QString ReadSql(const QString& FdList);
+    // Counts the row with its IID that holds a write: Mark as its ModifiedTime and every
+    // column that the statements of Batch (a batch text of the dialect, such as a save's) set
+    // in it to a literal, as the last of them sets it: an update of the table where the IID is
+    // the row's, or an insert of the row. A column that a statement may set to anything else
+    // (an expression, or an update of the table by another condition) is not compared. The
+    // book compares the values by its own rules, as it stored them.
+    QString HeldSql(TDateTime Mark, const QString& Batch);
 };
 
 // The statements of one base-data row.
@@ -56,6 +64,7 @@ struct TBeCmdSqlMaker {
     // As TVrCmdSqlMaker::GuardSql.
     QString GuardSql(TDateTime ModifiedTime, const QString& Sign);
     QString ReadSql(const QString& FdList);
+    QString HeldSql(TDateTime Mark, const QString& Batch);
 };
 
 } // namespace kv

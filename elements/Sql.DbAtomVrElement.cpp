@@ -23,6 +23,8 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -541,7 +543,7 @@ QString TDbAtomVrElement::RecheckLogSql() {
 QString TDbAtomVrElement::WriteSql() {
     const Ref<ISqlDataConn> conn = Get_SqlDataConn();
     FWroteDrawn = IID() == GUID_NULL;
-    FWroteMark.clear();
+    FWrote = {};
     if (FWroteDrawn) {
         FWroteBase = TRowSeen{};
         SetRandomUniqueIID();
@@ -554,12 +556,15 @@ QString TDbAtomVrElement::WriteSql() {
         throw Exception(Format(u"%s: the count of the voucher's row answered no row", {Get_VrTabName()}));
     // The mark of this write: no other write of this voucher that the outcome is told from
     // carries it.
-    const TDateTime mark =
-        WriteMark(read[1].ToDateTime(), read[2], FUnsureMarks + QStringList{DateTimeToDbText(FWroteBase.Modified)});
+    const TDateTime mark = WriteMark(read[1].ToDateTime(), read[2], TakenMarks(FUnsureSigns, FWroteBase.Modified));
     const QString markSql = row.MarkSql(mark);
-    FWroteMark = DateTimeToDbText(mark);
+    // The sign of this write: its mark with the values its batch sets in the row.
+    const auto withSign = [&](const QString& Batch) {
+        FWrote = {DateTimeToDbText(mark), row.HeldSql(mark, Batch)};
+        return Batch;
+    };
     // A voucher under the IID its own write drew, or one stored again on the clerk's choice.
-    if (!FWroteBase.Exists) return JoinSqls({InsertSql(), Get_AccountBook()->NewLogInsertSql(IID()), markSql});
+    if (!FWroteBase.Exists) return withSign(JoinSqls({InsertSql(), Get_AccountBook()->NewLogInsertSql(IID()), markSql}));
     const Ref<IAccountElement> account = Get_ActiveAccountElement();
     if (!account) throw Exception(u"LNewlog: no user is logged in to name in the voucher log"_qs);
     TColumns c(conn, NewLogInsertTbName);
@@ -567,8 +572,8 @@ QString TDbAtomVrElement::WriteSql() {
     c.Guid("UserIID", account->IID());
     const QString guard =
         RowGuardSql(FWroteBase, [&row](TDateTime Modified, const QString& Sign) { return row.GuardSql(Modified, Sign); });
-    return JoinSqls({guard, UpdateSql(), c.Update(Format(u"VIID=%s", {conn->Get_SqlMaker()->GUIDToSql(IID())})),
-                     markSql});
+    return withSign(JoinSqls({guard, UpdateSql(),
+                             c.Update(Format(u"VIID=%s", {conn->Get_SqlMaker()->GUIDToSql(IID())})), markSql}));
 }
 
 TRowSeen TDbAtomVrElement::RowAsRead() {
@@ -603,7 +608,7 @@ HRESULT TDbAtomVrElement::Write() {
     if (!FBase) FBase = FWroteBase;
     if (failure.Unanswered) {
         if (FUnsure == TUnsure::None) FUnsure = FWroteDrawn ? TUnsure::Insert : TUnsure::Update;
-        if (!FWroteMark.isEmpty()) FUnsureMarks << FWroteMark;
+        if (!FWrote.Mark.isEmpty()) FUnsureSigns << FWrote;
         FUnsureFailure = failure;
     }
     if (IID() != iid) {
@@ -614,8 +619,9 @@ HRESULT TDbAtomVrElement::Write() {
 }
 
 TSaveReadAgain ReadSaveAgain(const Ref<ISqlDataConn>& Conn, const std::function<QString()>& ReadSql, bool Inserted,
-                             const QStringList& Marks, const std::optional<TRowSeen>& Base) {
+                             const QList<TWroteSign>& Signs, const std::optional<TRowSeen>& Base) {
     TSaveReadAgain found;
+    bool held = false; // the row holds one of Signs: its mark and that write's values
     try {
         if (!Conn) return found;
         // A link that a lost answer broke is opened again for the read, as the user waits.
@@ -627,6 +633,16 @@ TSaveReadAgain ReadSaveAgain(const Ref<ISqlDataConn>& Conn, const std::function<
             found.Row.Modified = read.value(0).IsClear() ? TDateTime() : read.value(0).ToDateTime();
             found.Row.Status = read.value(1).ToInt();
         }
+        // Another writer over the same row may have drawn the same mark: the row is that
+        // write's only when it also holds what that write set.
+        const auto sign = std::find_if(Signs.begin(), Signs.end(),
+                                       [&](const TWroteSign& Sign) { return Sign.Mark == found.Mark; });
+        if (!Inserted && found.Row.Exists && !found.Mark.isEmpty() && sign != Signs.end() &&
+            !(Base && found.Row.SameRow(*Base))) {
+            Variant count;
+            Conn->ExecuteOneValueSql(sign->HeldSql, count);
+            held = count.ToInt() > 0;
+        }
     } catch (...) {
         // A failed or stopped read leaves the outcome unknown.
         found.Row = TRowSeen{};
@@ -637,7 +653,7 @@ TSaveReadAgain ReadSaveAgain(const Ref<ISqlDataConn>& Conn, const std::function<
         found.Found = found.Row.Exists ? TSaveFound::Yes : TSaveFound::No;
     else if (Base && found.Row.SameRow(*Base))
         found.Found = TSaveFound::No;
-    else if (found.Row.Exists && Marks.contains(found.Mark))
+    else if (held)
         found.Found = TSaveFound::Yes;
     else
         found.Found = found.Row.Exists ? TSaveFound::Changed : TSaveFound::Gone;
@@ -687,7 +703,7 @@ QString TDbAtomVrElement::SaveReadSql() {
 TDbAtomVrElement::TStored TDbAtomVrElement::StoredNow() {
     const Ref<ISqlDataConn> conn = Get_SqlDataConn();
     const TSaveReadAgain found =
-        ReadSaveAgain(conn, [this] { return SaveReadSql(); }, FUnsure == TUnsure::Insert, FUnsureMarks, FBase);
+        ReadSaveAgain(conn, [this] { return SaveReadSql(); }, FUnsure == TUnsure::Insert, FUnsureSigns, FBase);
     // Changed and Gone keep the row found.
     if (found.Found == TStored::Changed || found.Found == TStored::Gone) FSeenRow = found.Row;
     return found.Found;
@@ -699,7 +715,7 @@ void TDbAtomVrElement::TellSaveOutcome(TUIKind Kind, const QString& Text) {
 
 void TDbAtomVrElement::ForgetUnsure() {
     FUnsure = TUnsure::None;
-    FUnsureMarks.clear();
+    FUnsureSigns.clear();
     FUnsureFailure = {};
     // Stored: the next save starts from the row as read again.
     FBase.reset();

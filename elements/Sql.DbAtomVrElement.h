@@ -60,10 +60,11 @@ struct TSaveReadAgain {
 // user waits; ReadSql gives the statement that selects the row's ModifiedTime and Status.
 // Inserted: the write left unknown inserted the row under an IID it drew, so a row there is
 // that write's. Else the row as Base holds it is No (a write over it moves its time on); a row
-// carrying one of Marks, the ModifiedTimes of writes left unknown, is Yes; any other row is
-// another writer's. A read that fails or is stopped is Unknown, never a missing row.
+// that holds one of Signs, the writes left unknown (its mark and the values that write set),
+// is Yes; any other row is another writer's, also one that carries such a mark with other
+// values. A read that fails or is stopped is Unknown, never a missing row.
 TSaveReadAgain ReadSaveAgain(const Ref<ISqlDataConn>& Conn, const std::function<QString()>& ReadSql, bool Inserted,
-                             const QStringList& Marks, const std::optional<TRowSeen>& Base);
+                             const QList<TWroteSign>& Signs, const std::optional<TRowSeen>& Base);
 
 // The texts that tell what a save found, naming the row "<Noun><Caption>": Noun is "单据" for
 // a voucher, "信息" for base data.
@@ -292,7 +293,7 @@ protected:
     // own, read from the book's clock just before it: after the row's time then and before the
     // book's time then (which every later write stamps at the least), unlike the time read with
     // the voucher and the marks of its writes still unknown, so that the row shows whether it
-    // holds this write.
+    // holds this write: that mark with the values this write set.
     QString WriteSql() override;
     // A failed write gives back the status the voucher had before, and the IID unless the
     // write went out without an answer (then the book may hold the voucher under its new IID).
@@ -342,10 +343,10 @@ private:
     TElementSilk FSilkELement;
     std::unique_ptr<TRecheckAbleAgent> FRecheckAbleAgent;
     bool FWroteDrawn = false; // the last WriteSql inserted the voucher under an IID it drew
-    QString FWroteMark;       // the ModifiedTime the last WriteSql set, stored form; empty: none
+    TWroteSign FWrote;        // the sign of the last WriteSql; empty mark: none
     TRowSeen FWroteBase;      // the row the last WriteSql had to find
     TUnsure FUnsure = TUnsure::None;
-    QStringList FUnsureMarks;        // the marks of the writes left unknown
+    QList<TWroteSign> FUnsureSigns;  // the signs of the writes left unknown
     // The baseline of the save: the row as the clerk last knew it. Set by Edit, by the first
     // write that did not store, and by his choice to replace another user's change; none:
     // the voucher as it was read.

@@ -93,6 +93,13 @@ TDateTime WriteMark(TDateTime Now, const Variant& Last, const QStringList& Taken
     return OfWholeMs(mark);
 }
 
+QStringList TakenMarks(const QList<TWroteSign>& Signs, TDateTime Base) {
+    QStringList taken{DateTimeToDbText(Base)};
+    for (const TWroteSign& sign : Signs)
+        taken << sign.Mark;
+    return taken;
+}
+
 bool TRowSeen::SameRow(const TRowSeen& Other) const {
     if (Exists != Other.Exists) return false;
     return !Exists || DateTimeToDbText(Modified) == DateTimeToDbText(Other.Modified);

@@ -83,6 +83,17 @@ QString StoredTimeText(const Variant& Value);
 // before Now does it follow Last.
 TDateTime WriteMark(TDateTime Now, const Variant& Last, const QStringList& Taken);
 
+// A save's write as its row shows it: the mark it set as ModifiedTime (stored form) and the
+// count of the row that holds that mark with the values the write set (HeldSql of the row's
+// statements). Two writers over one row may draw the same mark: only the row that also holds
+// this write's values holds this write.
+struct TWroteSign {
+    QString Mark;
+    QString HeldSql;
+};
+// The marks a save's next mark must not take: those of Signs, and Base's (the row it must find).
+QStringList TakenMarks(const QList<TWroteSign>& Signs, TDateTime Base);
+
 // A row as a save finds it or must find it: whether it is there, its ModifiedTime and status.
 struct TRowSeen {
     bool Exists = false;

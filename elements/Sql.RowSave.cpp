@@ -22,8 +22,8 @@ void TRowSave::StartEdit(const TRowSeen& Row) {
 
 void TRowSave::Stop() {
     FBase.reset();
-    FWroteMark.clear();
-    FUnsureMarks.clear();
+    FWrote = {};
+    FUnsureSigns.clear();
     FUnsureFailure = {};
     FUnsureInsert = false;
 }
@@ -31,15 +31,15 @@ void TRowSave::Stop() {
 QString TRowSave::WriteSql(const Ref<ISqlDataConn>& Conn, TBeCmdSqlMaker Row,
                            const std::function<QString(const TRowSeen&)>& Guard, const std::function<QString()>& Insert,
                            const std::function<QString()>& Update) {
-    FWroteMark.clear();
+    FWrote = {};
     if (!FBase->Exists) return Insert();
     QList<Variant> read; // the row's count, the book's time and the row's ModifiedTime
     if (!Conn->ExecuteColArrySql(Row.ExistCountAndNowSql(), read) || read.size() < 3)
         throw Exception(Format(u"%s: the count of the row answered no row", {Row.TbName}));
-    const TDateTime mark =
-        WriteMark(read[1].ToDateTime(), read[2], FUnsureMarks + QStringList{DateTimeToDbText(FBase->Modified)});
-    FWroteMark = DateTimeToDbText(mark);
-    return Conn->Get_SqlMaker()->JoinSqls({Guard(*FBase), Update(), Row.MarkSql(mark)});
+    const TDateTime mark = WriteMark(read[1].ToDateTime(), read[2], TakenMarks(FUnsureSigns, FBase->Modified));
+    const QString batch = Conn->Get_SqlMaker()->JoinSqls({Guard(*FBase), Update(), Row.MarkSql(mark)});
+    FWrote = {DateTimeToDbText(mark), Row.HeldSql(mark, batch)};
+    return batch;
 }
 
 HRESULT TRowSave::Write(const TRowSaveHost& Host) {
@@ -48,7 +48,7 @@ HRESULT TRowSave::Write(const TRowSaveHost& Host) {
     // A write whose answer did not come may be stored: its mark tells it later.
     const TDataConnFailure failure = Host.Conn->Get_LastFailure();
     if (failure.Unanswered) {
-        if (!FWroteMark.isEmpty()) FUnsureMarks << FWroteMark;
+        if (!FWrote.Mark.isEmpty()) FUnsureSigns << FWrote;
         if (!FBase->Exists) FUnsureInsert = true;
         FUnsureFailure = failure;
     }
@@ -90,8 +90,8 @@ TSaveOutcome TRowSave::Save(const TRowSaveHost& Host) {
         if (!refused && !lost) return TSaveOutcome::Failed;
         // An insert stores the row under its own IID: the row there is that write's.
         const bool inserted = !FBase->Exists;
-        const QString wrote = FWroteMark;
-        const TSaveReadAgain found = ReadSaveAgain(conn, Host.ReadSql, inserted, FUnsureMarks, FBase);
+        const QString wrote = FWrote.Mark;
+        const TSaveReadAgain found = ReadSaveAgain(conn, Host.ReadSql, inserted, FUnsureSigns, FBase);
         switch (found.Found) {
         case TSaveFound::Yes:
             if (lost && (inserted || found.Mark == wrote)) {

@@ -1,8 +1,8 @@
 // The save of one base-data row or user account from its dialog, an edit's or a new row's:
 // each write over the row as the clerk last knew it (the baseline) stores nothing unless the
 // row is still so and sets a mark of its own as the row's ModifiedTime, and a write that its
-// guard refused or whose answer did not come reads the row again and tells by that mark what
-// the book holds.
+// guard refused or whose answer did not come reads the row again and tells by that mark, with
+// the values the write set, what the book holds.
 #pragma once
 
 #include "accountbook/DataConn.h"
@@ -38,9 +38,9 @@ struct TRowSaveHost {
 //     marks of the writes still unknown nor the baseline's; a write over none inserts the row
 //     under the element's IID, which the element keeps until the row is saved.
 //  2. A write whose answer did not come counts as stored only from a sign it alone leaves: an
-//     insert's row under its IID, else the row carrying its mark. The row as the baseline holds
-//     it is not stored; a row carrying the mark of an earlier write of the same save that got
-//     no answer is the clerk's own, and the save writes over it again without a question; any
+//     insert's row under its IID, else the row carrying its mark with the values it set. The row as the baseline holds
+//     it is not stored; a row holding an earlier write of the same save that got no answer
+//     (its mark and its values) is the clerk's own, and the save writes over it again without a question; any
 //     other row, or none where one was, is another user's, and the clerk is asked.
 //  3. A save whose last write left an insert unknown reads first whether it is stored: it then
 //     writes over that row, or inserts when it is not there, and writes nothing while the read
@@ -80,8 +80,8 @@ private:
 
     // The row as the save must find it; none while idle.
     std::optional<TRowSeen> FBase;
-    QString FWroteMark;              // the ModifiedTime the last write set, stored form
-    QStringList FUnsureMarks;        // the marks of the writes of this save that got no answer
+    TWroteSign FWrote;               // the sign of the last write; empty mark: none
+    QList<TWroteSign> FUnsureSigns;  // the signs of the writes of this save that got no answer
     TDataConnFailure FUnsureFailure; // the failure of the last write of this save that got no answer
     bool FUnsureInsert = false;      // an insert of this save got no answer
 };

@@ -3,6 +3,8 @@
 // more).
 #include "elements/Sql.AccountBook.SqlMaker.h"
 
+#include "accountbook/Velm.AccountBook.Buff.h"
+
 #include "TestBook.h"
 
 #include <gtest/gtest.h>
@@ -100,4 +102,73 @@ TEST(TVrCmdSqlMaker, StatusChangesStampTheRowOnABook) {
     ASSERT_EQ(conn->ExecuteBatchSql(be.DeleteSql()), S_OK);
     EXPECT_EQ(count(be.ExistCountSql()), 0);
     EXPECT_EQ(count(be.DirtySql(read)), 0);
+}
+
+// The count of the row that holds a save's write finds it with that write's mark and the values
+// its statements left in the row, read through quotes, dates, GUIDs and keywords inside texts,
+// the last of two updates of a column, an insert's as an update's; never another writer's
+// change under the same mark, whichever column it changed. What the batch writes elsewhere (in
+// another row or table) or by an expression is not compared.
+TEST(TVrCmdSqlMaker, TheRowHoldsAWriteOnlyWithItsMarkAndItsValues) {
+    const Ref<TTestBook> book = TTestBook::Open(u":memory:"_qs);
+    const Ref<ISqlDataConn> conn = book->Get_SqlDataConn();
+    auto count = [&](const QString& sql) { return TSqlVar{conn, sql}.Query_IntValue(-1); };
+    const TDateTime mark = EncodeDateTime(2015, 7, 23, 10, 5, 9, 123);
+    const TDateTime otherMark = EncodeDateTime(2015, 7, 23, 10, 5, 9, 124);
+    const TGUID iid = AddOrder(*conn, u"201507-001"_qs);
+    const TGUID otherRow = AddOrder(*conn, u"201507-002"_qs);
+    TVrCmdSqlMaker vr{iid, OrderTable, conn};
+    const auto columns = [&] {
+        TColumns c(conn, OrderTable);
+        c.Str("Comments", u"他说 'a,b; where IID=' # {x} (y"_qs);
+        c.Str("SN", u"甲"_qs);
+        c.Date("VrDate", EncodeDateTime(2015, 7, 6, 0, 0, 0, 0));
+        c.Curr("WareAmount", Currency::FromRaw(125000));
+        c.Guid("Provider_IID", Row1);
+        c.Add("Address", u"NULL"_qs);
+        return c;
+    };
+    const QString updates = JoinSqls({
+        columns().Update(iid),
+        u"update V_Order set SN='乙',ModifiedTime=now() where IID="_qs + G(iid) + u";"_qs,
+        u"update V_Order set Comments='别的' where IID="_qs + G(otherRow) + u";"_qs,
+        u"update V_Order set WaresetLineCnt=WaresetLineCnt+1 where IID="_qs + G(iid) + u";"_qs,
+        u"update LNewLog set UserName='张三' where VIID="_qs + G(iid) + u";"_qs,
+        vr.MarkSql(mark),
+    });
+    ASSERT_EQ(conn->ExecuteBatchSql(updates), S_OK) << conn->Get_LastFailure().Message.toStdString();
+    EXPECT_EQ(count(vr.HeldSql(mark, updates)), 1);
+    EXPECT_EQ(count(vr.HeldSql(otherMark, updates)), 0);
+
+    const struct {
+        const char* name;
+        QString set;
+    } others[] = {
+        {"comments", u"Comments='李四改'"_qs},
+        {"the first of two values", u"SN='甲'"_qs},
+        {"a date", u"VrDate=#2015-07-07#"_qs},
+        {"an amount", u"WareAmount=12.51"_qs},
+        {"a GUID", u"Provider_IID=NULL"_qs},
+        {"a null", u"Address=''"_qs},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.name);
+        ASSERT_EQ(conn->ExecuteBatchSql(u"update V_Order set "_qs + other.set + u",ModifiedTime="_qs + D(mark) +
+                                        u" where IID="_qs + G(iid) + u";"_qs),
+                  S_OK);
+        EXPECT_EQ(count(vr.HeldSql(mark, updates)), 0) << vr.HeldSql(mark, updates).toStdString();
+        ASSERT_EQ(conn->ExecuteBatchSql(updates), S_OK);
+        EXPECT_EQ(count(vr.HeldSql(mark, updates)), 1);
+    }
+
+    // An insert of the row.
+    const TGUID added = CreateRandomGUID();
+    TVrCmdSqlMaker addedVr{added, OrderTable, conn};
+    TColumns insert = columns();
+    insert.Guid("IID", added);
+    const QString inserts = JoinSqls({insert.Insert(), addedVr.MarkSql(mark)});
+    ASSERT_EQ(conn->ExecuteBatchSql(inserts), S_OK);
+    EXPECT_EQ(count(addedVr.HeldSql(mark, inserts)), 1);
+    ASSERT_EQ(conn->ExecuteBatchSql(u"update V_Order set SN='丙' where IID="_qs + G(added) + u";"_qs), S_OK);
+    EXPECT_EQ(count(addedVr.HeldSql(mark, inserts)), 0);
 }

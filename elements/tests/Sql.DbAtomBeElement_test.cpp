@@ -611,7 +611,8 @@ TEST_F(TBaseElementTest, AnEditWhoseAnswerIsLostReadsTheRowAgainAndTellsWhatTheB
     const auto ownAgain = qScopeGuard([&] { Book->Init_DataConn(own.get(), nullptr); });
     // DeletesBeforeTheWrite: the write is refused at its guard, he stores the row again, and
     // that insert is the write whose answer is lost.
-    enum TOther { Nobody, RenamesBeforeTheWrite, DeletesBeforeTheWrite, RenamesBeforeTheSecondOk };
+    // RenamesUnderHisMark: before the write, under the very mark the clerk's write drew.
+    enum TOther { Nobody, RenamesBeforeTheWrite, RenamesUnderHisMark, DeletesBeforeTheWrite, RenamesBeforeTheSecondOk };
     struct TCase {
         const char* Name;
         TLosingConn::TLose Lose;
@@ -634,6 +635,11 @@ TEST_F(TBaseElementTest, AnEditWhoseAnswerIsLostReadsTheRowAgainAndTellsWhatTheB
          {box(TUIKind::Warning, lost + u"重新读取后确认:信息没有保存。\r\n请在编辑界面中再次保存。"_qs + cause)}, u"三库"_qs},
         {"changed by another user, then lost; he replaces the change", TLosingConn::TLose::BeforeRun, false,
          RenamesBeforeTheWrite, {true},
+         {box(TUIKind::YesNo,
+              lost + u"重新读取后确认:信息在此期间已被其他用户修改,帐套中没有本次的修改。"_qs + replace + cause)},
+         u"二库"_qs},
+        {"changed by another user under the clerk's mark, then lost; he replaces the change",
+         TLosingConn::TLose::BeforeRun, false, RenamesUnderHisMark, {true},
          {box(TUIKind::YesNo,
               lost + u"重新读取后确认:信息在此期间已被其他用户修改,帐套中没有本次的修改。"_qs + replace + cause)},
          u"二库"_qs},
@@ -680,6 +686,11 @@ TEST_F(TBaseElementTest, AnEditWhoseAnswerIsLostReadsTheRowAgainAndTellsWhatTheB
             // Another user's write goes just before the clerk's.
             conn->BeforeBatch = [&] {
                 if (c.Other == RenamesBeforeTheWrite) other(rename);
+                if (c.Other == RenamesUnderHisMark) {
+                    const QString mark = MarkOf(conn->LastBatch);
+                    ASSERT_FALSE(mark.isEmpty()) << conn->LastBatch.toStdString();
+                    other(QString(rename).replace(u"now()"_qs, mark));
+                }
                 if (c.Other != DeletesBeforeTheWrite) return lose();
                 other(u"delete from EStoreRoom where IID="_qs + G(iid) + u";"_qs);
                 conn->BeforeBatch = lose;

@@ -618,7 +618,8 @@ TEST_F(TVoucherTest, FailedSaveGivenUpReadsTheStoredVoucherBack) {
 // An edit whose save loses its answer reads the book again and tells "stored" only when the row
 // carries that write's own mark: stored, the edit ends as saved; not stored, the dialog opens
 // again with the clerk's input, which his next save stores; changed or deleted by another user
-// meanwhile (before the write, or after it replaced the row), the box says which and asks
+// meanwhile (before the write, also under the very mark the clerk's write drew, or after it
+// replaced the row), the box says which and asks
 // whether his change replaces the other's (or stores the voucher again), else back to the
 // dialog. A post whose answer is lost says that whether it was done is not known, never
 // "未作任何改动", and cannot post twice.
@@ -639,7 +640,7 @@ TEST_F(TVoucherTest, AnEditOrAPostWhoseAnswerIsLostReadsTheBookAgainOrSaysItIsNo
                                    u"请稍后再次保存:再次保存时先查看单据是否已经保存,不会重复保存。"_qs +
                             cause;
     // What the other user does to the voucher, and when.
-    enum TOther { None, ChangesBefore, DeletesBefore, ChangesAfter, ChangesAtTheSecondOk, PostsAtTheSecondOk };
+    enum TOther { None, ChangesBefore, ChangesUnderHisMark, DeletesBefore, ChangesAfter, ChangesAtTheSecondOk, PostsAtTheSecondOk };
     struct TCase {
         const char* Name;
         TLosingConn::TLose Lose;
@@ -654,6 +655,11 @@ TEST_F(TVoucherTest, AnEditOrAPostWhoseAnswerIsLostReadsTheBookAgainOrSaysItIsNo
         {"changed by another user, then lost", TLosingConn::TLose::BeforeRun, ChangesBefore, false, {true}, {changed}, 1},
         {"changed by another user, then lost; back to the dialog first", TLosingConn::TLose::BeforeRun, ChangesBefore,
          false, {false, true}, {changed, changed}, 2},
+        // The other user's write drew the mark the clerk's drew: his row is no sign of the clerk's write.
+        {"changed by another user under the clerk's mark, then lost", TLosingConn::TLose::BeforeRun, ChangesUnderHisMark,
+         false, {true}, {changed}, 1},
+        {"changed by another user under the clerk's mark, then lost; back to the dialog first",
+         TLosingConn::TLose::BeforeRun, ChangesUnderHisMark, false, {false, true}, {changed, changed}, 2},
         {"deleted by another user, then lost", TLosingConn::TLose::BeforeRun, DeletesBefore, false, {true}, {deleted}, 1},
         {"stored, then replaced by another user", TLosingConn::TLose::AfterRun, ChangesAfter, false, {true}, {changed}, 1},
         {"not known, then changed by another user", TLosingConn::TLose::BeforeRun, ChangesAtTheSecondOk, true, {true},
@@ -685,6 +691,14 @@ TEST_F(TVoucherTest, AnEditOrAPostWhoseAnswerIsLostReadsTheBookAgainOrSaysItIsNo
                           S_OK);
                 return;
             }
+            if (Act == ChangesUnderHisMark) {
+                const QString mark = MarkOf(conn->LastBatch);
+                ASSERT_FALSE(mark.isEmpty()) << conn->LastBatch.toStdString();
+                ASSERT_EQ(b.Conn->ExecuteBatchSql(u"update V_InStoreRoom set Comments='李四改',ModifiedTime="_qs + mark +
+                                                  u" where IID="_qs + G(iid) + u";"_qs),
+                          S_OK);
+                return;
+            }
             const Ref<TTestInStore> his = ReadInStore(b.Book.get(), iid);
             his->PremDetail.Comments = u"李四改"_qs;
             ASSERT_EQ(his->Synchronization(1, nullptr), S_OK);
@@ -693,7 +707,8 @@ TEST_F(TVoucherTest, AnEditOrAPostWhoseAnswerIsLostReadsTheBookAgainOrSaysItIsNo
             conn->Lose = c.Lose;
             conn->BeforeBatch = [&] {
                 conn->ReadsFail = c.ReadsFail;
-                if (c.Other == ChangesBefore || c.Other == DeletesBefore) otherUser(c.Other);
+                if (c.Other == ChangesBefore || c.Other == ChangesUnderHisMark || c.Other == DeletesBefore)
+                    otherUser(c.Other);
             };
             if (c.Other == ChangesAfter) conn->AfterLoss = [&] { otherUser(ChangesBefore); };
             d.accept();

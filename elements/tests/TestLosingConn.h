@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <functional>
 #include <utility>
 
@@ -20,7 +22,8 @@ namespace kv::test {
 // AfterLoss once, after the next batch that lost its answer (another user's write meanwhile).
 // ReadFails, when set, fails each read whose statement it picks while batches go through, as
 // reads fail while the link comes back; a read that raises then raises EAbort when Silent (the
-// hosted connection's refusal while its link is down), else "网络连接错误".
+// hosted connection's refusal while its link is down), else "网络连接错误". LastBatch is the text
+// of the last batch handed in, BeforeBatch sees that of its own batch.
 class TLosingConn : public TLifeObject, public virtual ISqlDataConn {
 public:
     enum class TLose { None, BeforeRun, AfterRun };
@@ -34,6 +37,7 @@ public:
     int FailedReads = 0; // reads that ReadFails failed
     std::function<void()> AfterLoss; // runs once, after the next batch that lost its answer
     int Batches = 0;     // batches handed on
+    QString LastBatch;
     int Reconnects = 0;  // Connect calls that found the link down
     // The server is back: reads work and the link is up again.
     void Back() {
@@ -83,6 +87,7 @@ public:
         FInner->ExecuteOneValueSql(SqlStr, V);
     }
     HRESULT ExecuteBatchSql(const QString& SqlStr) override {
+        LastBatch = SqlStr;
         if (const std::function<void()> before = std::exchange(BeforeBatch, {})) before();
         FLost = false;
         const TLose lose = std::exchange(Lose, TLose::None);
@@ -129,5 +134,12 @@ private:
     bool FLost = false; // the last operation was a batch that lost its answer
     TDataConnFailure FFailure;
 };
+
+// The mark a save's batch sets as its row's ModifiedTime, as the batch writes it (#…#); empty
+// when it sets none: another writer may draw the same.
+inline QString MarkOf(const QString& Batch) {
+    static const QRegularExpression mark(u"set ModifiedTime=(#[^#]+#) where"_qs);
+    return mark.match(Batch).captured(1);
+}
 
 } // namespace kv::test
