@@ -929,18 +929,20 @@ bool TConnectionFront::TImpl::MakeRoom(TRoom& room, const QString& holder, const
 
 TConnection* TConnectionFront::TImpl::Idlest(const QString& holder, const QString& group, TClock::time_point now,
                                              bool known) {
-    // An idle one (no stream), not taken within KeptMs (but a stranger's, for an address from
-    // which a login was made lately: a flood of strangers' connections keeps no program out of
-    // its shop's address), never an Administrator's; the idlest.
+    // Not taken within KeptMs (but a stranger's, for an address from which a login was made
+    // lately: a flood of strangers' connections keeps no program out of its shop's address),
+    // never an Administrator's: one whose user's session ended first, whatever it has open (its
+    // streams end), else an idle one (no stream); the idlest.
     const auto mine = ByHolder.find(holder);
     if (mine == ByHolder.end()) return nullptr;
     TConnection* way = nullptr;
     for (TConnection* d : mine->second) {
-        if (d->GivesWay || d->Dead || d->HolderAdministrator || d->Standing.Streams > 0 ||
-            (!group.isEmpty() && d->Group != group) ||
+        if (d->GivesWay || d->Dead || d->HolderAdministrator || (!group.isEmpty() && d->Group != group) ||
+            (d->Standing.Streams > 0 && !d->Standing.Left) ||
             (now - d->Accepted < std::chrono::milliseconds(Limits.KeptMs) && !(known && !d->Standing.HasUser)))
             continue;
-        if (!way || d->Active.load() < way->Active.load()) way = d;
+        if (!way || std::pair(!d->Standing.Left, d->Active.load()) < std::pair(!way->Standing.Left, way->Active.load()))
+            way = d;
     }
     return way;
 }

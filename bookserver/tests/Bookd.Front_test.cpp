@@ -75,6 +75,15 @@ bool Closed(int fd, int waitMs) {
     return ::poll(&p, 1, waitMs) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
 }
 
+// A byte there and back on an echoing connection: its loop has taken its standing.
+bool RoundTrip(int fd) {
+    const char byte = 'x';
+    if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) return false;
+    pollfd p = {fd, POLLIN, 0};
+    char back;
+    return ::poll(&p, 1, 10000) == 1 && ::recv(fd, &back, 1, 0) == 1;
+}
+
 } // namespace
 
 // The order in which connections give way when the server is full: a new connection (its
@@ -102,23 +111,15 @@ TEST(TFront, WhenFullTheMostHoldingHoldersIdlestConnectionGivesWayNeverAnAdminis
     front.Listen(u"127.0.0.1"_qs, 0);
     front.Start();
     std::vector<int> fds;
-    // A byte there and back: the connection's loop has taken its standing.
-    const auto roundTrip = [&](int fd) {
-        const char byte = 'x';
-        if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) return false;
-        pollfd p = {fd, POLLIN, 0};
-        char back;
-        return ::poll(&p, 1, 10000) == 1 && ::recv(fd, &back, 1, 0) == 1;
-    };
     const auto open = [&] {
         const int n = made + 1;
         fds.push_back(Connect(front.Port()));
-        return Await([&] { return made == n; }, 10000) && roundTrip(fds.back()) && roundTrip(fds.back());
+        return Await([&] { return made == n; }, 10000) && RoundTrip(fds.back()) && RoundTrip(fds.back());
     };
     const auto taken = std::chrono::steady_clock::now();
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(open());
-    ASSERT_TRUE(roundTrip(fds[1])); // the clerk's second is his idlest
+    ASSERT_TRUE(RoundTrip(fds[1])); // the clerk's second is his idlest
     const auto allTaken = std::chrono::steady_clock::now();
     // Full, all taken within KeptMs: a new one is closed at once, unmade.
     fds.push_back(Connect(front.Port()));
@@ -138,6 +139,40 @@ TEST(TFront, WhenFullTheMostHoldingHoldersIdlestConnectionGivesWayNeverAnAdminis
     for (const size_t kept : {0u, 1u, 3u, 5u})
         EXPECT_FALSE(Closed(fds[kept], 200)) << kept;
     EXPECT_EQ(front.ConnectionCount(), 4);
+    front.Stop();
+    for (const int fd : fds)
+        ::close(fd);
+}
+
+// A connection whose user's session ended is no one's: of its holder's connections it gives way
+// first, though its streams are still open and another is idle longer.
+TEST(TFront, AConnectionWhoseSessionEndedGivesWayFirst) {
+    TConnectionStanding left, idle;
+    left.Left = true;
+    left.Streams = 2;
+    const std::vector<TConnectionStanding> standings = {idle, left, idle};
+    std::atomic<int> made{0};
+    TFrontLimits limits;
+    limits.Connections = limits.ConnectionBurst = 64;
+    limits.AddressConnections = 2;
+    limits.KeptMs = 200;
+    TConnectionFront front(limits, [&](const TConnectionHooks&) -> std::unique_ptr<IServedConnection> {
+        return std::make_unique<TStandingConnection>(standings.at(size_t(made++)), true);
+    });
+    front.Listen(u"127.0.0.1"_qs, 0);
+    front.Start();
+    std::vector<int> fds;
+    for (int i = 0; i < 2; ++i) {
+        fds.push_back(Connect(front.Port()));
+        ASSERT_TRUE(Await([&] { return made == i + 1; }, 10000) && RoundTrip(fds.back()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * limits.KeptMs));
+    ASSERT_TRUE(RoundTrip(fds[1])); // the other is idle longest
+    fds.push_back(Connect(front.Port()));
+    ASSERT_TRUE(Await([&] { return made == 3; }, 10000));
+    EXPECT_TRUE(Closed(fds[1], 5000)) << "the one whose session ended";
+    EXPECT_FALSE(Closed(fds[0], 200));
+    EXPECT_FALSE(Closed(fds[2], 200));
     front.Stop();
     for (const int fd : fds)
         ::close(fd);
