@@ -909,6 +909,9 @@ void TConnectionFront::TImpl::Stand(TConnection& c, const TConnectionStanding& s
     c.Standing = standing;
     const QString holder = standing.HasUser ? standing.User : QLatin1Char('@') + c.Group;
     if (c.GivesWay || (holder == c.Holder && standing.Administrator == c.HolderAdministrator)) return;
+    // The Administrator's connection stays his once his session ended, until it ends or carries
+    // another's session: no one else takes his program's place while it closes.
+    if (c.HolderAdministrator && standing.Left) return;
     Count(c, -1);
     c.Holder = holder;
     c.HolderAdministrator = standing.Administrator;

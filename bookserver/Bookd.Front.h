@@ -75,7 +75,8 @@ struct TFrontLimits {
 //     and its counts given back, in one step on its loop.
 //  4. When a room of connections is full, a new one takes the place of another holder's by the
 //     rule (TFrontLimits); of a holder's, one whose user's session ended gives way first,
-//     whatever it has open, then his idlest; never an Administrator's.
+//     whatever it has open, then his idlest; never an Administrator's (his stays his once his
+//     session ended, until it ends or carries another's).
 //  5. Between two looks of a loop at its open connections' events (all that are ready), its TLS
 //     handshakes take at most HandshakeRoundMs and one step more: a flood of handshakes slows
 //     handshakes alone, and strangers' slow those of no address from which a login was made

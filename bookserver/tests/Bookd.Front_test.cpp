@@ -29,12 +29,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A connection that takes every byte and stands as it was told: it sends nothing, or each byte
-// back (Echoes).
+// A standing that the test changes while the connection's loop reads it.
+struct TSharedStanding {
+    std::mutex Lock;
+    TConnectionStanding Standing;
+};
+
+// A connection that takes every byte and stands as it was told (or as Shared says now): it sends
+// nothing, or each byte back (Echoes).
 class TStandingConnection final : public IServedConnection {
 public:
-    explicit TStandingConnection(const TConnectionStanding& Standing, bool Echoes = false)
-        : FStanding(Standing), FEchoes(Echoes) {}
+    explicit TStandingConnection(const TConnectionStanding& Standing, bool Echoes = false,
+                                 std::shared_ptr<TSharedStanding> Shared = {})
+        : FStanding(Standing), FEchoes(Echoes), FShared(std::move(Shared)) {}
     bool Feed(const uint8_t* Bytes, size_t Length, TTime) override {
         if (FEchoes) FOut.append(reinterpret_cast<const char*>(Bytes), Length);
         return true;
@@ -49,17 +56,27 @@ public:
     void Shutdown(TTime) override {}
     void PeerEnded() override {}
     void Close() override {}
-    TConnectionStanding Standing() const override { return FStanding; }
+    TConnectionStanding Standing() const override {
+        if (!FShared) return FStanding;
+        std::lock_guard lock(FShared->Lock);
+        return FShared->Standing;
+    }
 
 private:
     const TConnectionStanding FStanding;
     const bool FEchoes;
+    const std::shared_ptr<TSharedStanding> FShared;
     std::string FOut;
     const std::string FFailure;
 };
 
-int Connect(int port) {
+// A connection to the port, from the loopback address From.
+int Connect(int port, const char* from = "127.0.0.1") {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at = {};
+    at.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &at.sin_addr);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
     sockaddr_in to = {};
     to.sin_family = AF_INET;
     to.sin_port = htons(uint16_t(port));
@@ -82,6 +99,18 @@ bool RoundTrip(int fd) {
     pollfd p = {fd, POLLIN, 0};
     char back;
     return ::poll(&p, 1, 10000) == 1 && ::recv(fd, &back, 1, 0) == 1;
+}
+
+// Starts the front and opens Count connections to it, each made and its standing taken.
+std::vector<int> StartWith(TConnectionFront& front, const std::atomic<int>& made, int count) {
+    front.Listen(u"127.0.0.1"_qs, 0);
+    front.Start();
+    std::vector<int> fds;
+    for (int i = 0; i < count; ++i) {
+        fds.push_back(Connect(front.Port()));
+        EXPECT_TRUE(Await([&] { return made == i + 1; }, 10000) && RoundTrip(fds.back()));
+    }
+    return fds;
 }
 
 } // namespace
@@ -159,19 +188,48 @@ TEST(TFront, AConnectionWhoseSessionEndedGivesWayFirst) {
     TConnectionFront front(limits, [&](const TConnectionHooks&) -> std::unique_ptr<IServedConnection> {
         return std::make_unique<TStandingConnection>(standings.at(size_t(made++)), true);
     });
-    front.Listen(u"127.0.0.1"_qs, 0);
-    front.Start();
-    std::vector<int> fds;
-    for (int i = 0; i < 2; ++i) {
-        fds.push_back(Connect(front.Port()));
-        ASSERT_TRUE(Await([&] { return made == i + 1; }, 10000) && RoundTrip(fds.back()));
-    }
+    std::vector<int> fds = StartWith(front, made, 2);
+    ASSERT_EQ(made, 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(2 * limits.KeptMs));
     ASSERT_TRUE(RoundTrip(fds[1])); // the other is idle longest
     fds.push_back(Connect(front.Port()));
     ASSERT_TRUE(Await([&] { return made == 3; }, 10000));
     EXPECT_TRUE(Closed(fds[1], 5000)) << "the one whose session ended";
     EXPECT_FALSE(Closed(fds[0], 200));
+    EXPECT_FALSE(Closed(fds[2], 200));
+    front.Stop();
+    for (const int fd : fds)
+        ::close(fd);
+}
+
+// The Administrator's connection stays his once his session ended, until it ends: a stranger's
+// new connection takes another's place, not his, while his program closes it.
+TEST(TFront, TheAdministratorsConnectionStaysHisOnceHisSessionEnded) {
+    auto his = std::make_shared<TSharedStanding>();
+    his->Standing.HasUser = his->Standing.Administrator = true;
+    his->Standing.User = u"admin"_qs;
+    std::atomic<int> made{0};
+    TFrontLimits limits;
+    limits.Connections = 2;
+    limits.AddressConnections = limits.ConnectionBurst = 64;
+    limits.KeptMs = 200;
+    TConnectionFront front(limits, [&](const TConnectionHooks&) -> std::unique_ptr<IServedConnection> {
+        return std::make_unique<TStandingConnection>(TConnectionStanding{}, true, made++ == 0 ? his : nullptr);
+    });
+    std::vector<int> fds = StartWith(front, made, 2);
+    ASSERT_EQ(made, 2);
+    {
+        std::lock_guard lock(his->Lock);
+        his->Standing = TConnectionStanding{};
+        his->Standing.Left = true;
+    }
+    ASSERT_TRUE(RoundTrip(fds[0])); // its loop saw it
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * limits.KeptMs));
+    ASSERT_TRUE(RoundTrip(fds[1])); // his is idle longest
+    fds.push_back(Connect(front.Port(), "127.0.0.2"));
+    ASSERT_TRUE(Await([&] { return made == 3; }, 10000));
+    EXPECT_TRUE(Closed(fds[1], 5000));
+    EXPECT_FALSE(Closed(fds[0], 200)) << "his";
     EXPECT_FALSE(Closed(fds[2], 200));
     front.Stop();
     for (const int fd : fds)
