@@ -59,7 +59,7 @@ struct TSqliteMemoryAccess {
             const int64_t shared = share ? share->FUsed.load(std::memory_order_relaxed) + Bytes : 0;
             if (budgeted > call->FBudget)
                 refusal = TSqliteCall::TRefusal::Budget;
-            else if (share && shared > share->FLimit)
+            else if (share && shared > share->Limit())
                 refusal = TSqliteCall::TRefusal::Share;
             else if (share && !share->FKeeps && After > TSqliteMemory::Ceiling - TSqliteMemory::KeptBytes)
                 refusal = TSqliteCall::TRefusal::Ceiling;
@@ -469,7 +469,7 @@ bool TSqliteAnswerBytes::Keep(int64_t Bytes, bool Refusable) {
     if (!Installed.load(std::memory_order_relaxed) || Bytes <= 0) return true;
     if (FShare) {
         const int64_t after = FShare->FUsed.fetch_add(Bytes, std::memory_order_relaxed) + Bytes;
-        if (Refusable && after > FShare->FLimit) {
+        if (Refusable && after > FShare->Limit()) {
             FShare->FUsed.fetch_sub(Bytes, std::memory_order_relaxed);
             return false;
         }

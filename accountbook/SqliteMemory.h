@@ -26,7 +26,9 @@ class TSqliteShare;
 //  3. While a TSqliteCall lives on a thread, the bytes that SQLite allocates on that thread less
 //     those it frees there count to the call (Used), and Used never passes the call's budget.
 //     A call may count to a share (TSqliteShare: the calls of one user together, each call's
-//     Used while it lives), whose Used never passes its Limit (UserShare for a user). Once Total passes NearCeiling, an
+//     Used while it lives), whose Used never passes its Limit (at most UserShare for a user; a
+//     limit its owner may change as users come and go: what is held beyond a smaller one stays,
+//     and takes no more). Once Total passes NearCeiling, an
 //     allocation that would bring a call beyond SmallShare, or its share beyond
 //     SmallUserShare, is refused too: the rest of the ceiling is a reserve that only small
 //     calls of small holders take, so that a posting, a login, the check before a commit and
@@ -65,8 +67,8 @@ public:
     // calls at that share, and hundreds of the program's own.
     static constexpr int64_t NearCeiling = Ceiling / 2;
     static constexpr int64_t SmallShare = int64_t(32) << 20;
-    // The most the calls of one user together hold: two calls at their full budget. Three
-    // users at their share and the idle connections leave an eighth of the ceiling.
+    // The most the calls of one user together hold: two calls at their full budget. A user's
+    // share is less while more users hold calls (the server's rule of its rooms).
     static constexpr int64_t UserShare = Ceiling / 4;
     // Above NearCeiling, a user's calls together take at most this: the reserve above that line
     // holds eight such users beside the large holders.
@@ -221,17 +223,20 @@ class TSqliteShare {
 public:
     // Keeps: its calls may take the ceiling's last TSqliteMemory::KeptBytes.
     explicit TSqliteShare(int64_t Limit = TSqliteMemory::UserShare, bool Keeps = false)
-        : FLimit(Limit), FKeeps(Keeps) {}
+        : FOwnLimit(Limit), FLimit(&FOwnLimit), FKeeps(Keeps) {}
+    // A share whose limit is Limit's as its owner changes it (Limit outlives the share).
+    explicit TSqliteShare(const std::atomic<int64_t>& Limit) : FOwnLimit(0), FLimit(&Limit), FKeeps(false) {}
     TSqliteShare(const TSqliteShare&) = delete;
     TSqliteShare& operator=(const TSqliteShare&) = delete;
-    int64_t Limit() const { return FLimit; }
+    int64_t Limit() const { return FLimit->load(std::memory_order_relaxed); }
     int64_t Used() const { return FUsed.load(std::memory_order_relaxed); }
 
 private:
     friend struct TSqliteMemoryAccess;
     friend class TSqliteCall;
     friend class TSqliteAnswerBytes;
-    const int64_t FLimit;
+    const std::atomic<int64_t> FOwnLimit;
+    const std::atomic<int64_t>* const FLimit;
     const bool FKeeps;
     std::atomic<int64_t> FUsed{0};
 };

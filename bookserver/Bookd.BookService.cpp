@@ -397,7 +397,7 @@ TCallStatus TBookService::TSessionCall::Close(TCallStatus Status, const google::
         return TCallStatus(DbxSqlErrorStatus,
                            ToUtf8(QStringLiteral("您在服务器上尚未取走的答复与同时进行的调用共用去的内存将超过每个用户允许的"
                                                  "%1 MB，本次调用的答复未发出，请等您的其他调用结束后再试")
-                                      .arg(TSqliteMemory::UserShare >> 20)));
+                                      .arg(Held->ShareLimit() >> 20)));
     return Status;
 }
 

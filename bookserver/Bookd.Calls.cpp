@@ -560,8 +560,9 @@ void TServedConnection::Called(TGrpcCall& Call) {
     Call.Message.clear();
     Call.Message.shrink_to_fit();
     if (!request) {
-        FGrpc->Finish(Call.Id, grpc::StatusCode::INTERNAL, Utf8(QStringLiteral("请求消息无法解析")));
+        // The table first: the stream may close as its status goes.
         FServices->Streams->AnswerFinished(Counted(Call.Id), TClock::now());
+        FGrpc->Finish(Call.Id, grpc::StatusCode::INTERNAL, Utf8(QStringLiteral("请求消息无法解析")));
         return;
     }
     auto state = std::make_shared<TCallState>();
@@ -674,7 +675,9 @@ void TServedConnection::Wake(const std::shared_ptr<TCallState>& State) {
 
 void TServedConnection::SendOf(TGrpcCallId Id, std::string&& Framed) {
     const auto bytes = int64_t(Framed.size());
-    if (FGrpc->SendFramed(Id, std::move(Framed)))
+    // Its stream may close as the bytes go (a peer that ended resets an answer its window holds
+    // back): the table is told only of a call still open.
+    if (FGrpc->SendFramed(Id, std::move(Framed)) && Find(Id))
         FServices->Streams->AnswerQueued(Counted(Id), bytes, TClock::now());
 }
 
@@ -683,7 +686,8 @@ void TServedConnection::FinishOf(TGrpcCallId Id, const std::optional<std::string
     const std::shared_ptr<TCallState> state = Find(Id);
     if (!state || state->Finished) return;
     if (Reply) {
-        if (!FGrpc->Send(Id, *Reply)) return;
+        // As in SendOf: a stream that closed as its answer went has ended its call here.
+        if (!FGrpc->Send(Id, *Reply) || !Find(Id)) return;
         FServices->Streams->AnswerQueued(Counted(Id), int64_t(Reply->size()) + 5, TClock::now());
     }
     state->Finished = true;

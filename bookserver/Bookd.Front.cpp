@@ -932,17 +932,20 @@ bool TConnectionFront::TImpl::MakeRoom(TRoom& room, const QString& holder, const
 
 TConnection* TConnectionFront::TImpl::Idlest(const QString& holder, const QString& group, TClock::time_point now,
                                              bool known) {
-    // Not taken within KeptMs (but a stranger's, for an address from which a login was made
-    // lately: a flood of strangers' connections keeps no program out of its shop's address),
-    // never an Administrator's: one whose user's session ended first, whatever it has open (its
-    // streams end), else an idle one (no stream); the idlest.
+    // Never an Administrator's: one whose user's session ended first, whatever it has open (its
+    // streams end), else an idle one (no stream); the idlest. A stranger's taken within KeptMs
+    // is kept for its login (but for an address from which a login was made lately: a flood of
+    // strangers' connections keeps no program out of its shop's address); one that passed its
+    // login is kept no longer than any (else a user who opens connections as fast as they are
+    // taken back keeps every newcomer out).
     const auto mine = ByHolder.find(holder);
     if (mine == ByHolder.end()) return nullptr;
     TConnection* way = nullptr;
     for (TConnection* d : mine->second) {
         if (d->GivesWay || d->Dead || d->HolderAdministrator || (!group.isEmpty() && d->Group != group) ||
             (d->Standing.Streams > 0 && !d->Standing.Left) ||
-            (now - d->Accepted < std::chrono::milliseconds(Limits.KeptMs) && !(known && !d->Standing.HasUser)))
+            (now - d->Accepted < std::chrono::milliseconds(Limits.KeptMs) && !d->Standing.HasUser &&
+             !d->Standing.Left && !known))
             continue;
         if (!way || std::pair(!d->Standing.Left, d->Active.load()) < std::pair(!way->Standing.Left, way->Active.load()))
             way = d;

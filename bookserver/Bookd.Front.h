@@ -20,10 +20,10 @@ struct TFrontLimits {
     // Rooms of the server's rule (TRoom), of holders: a connection's user, or its address while
     // it has none (a new one holds as its address). When a room is full, a new connection takes
     // the place of an idle one (no stream) of the holder who holds the most above his fair
-    // share (of any holder, when its address holds none), the one idle longest; never one
-    // accepted within KeptMs (but a stranger's, for a new connection of an address from which a
-    // login was made lately) nor an Administrator's; else one of its own holder's so. Else it is
-    // closed at once.
+    // share (of any holder, when its address holds none), the one idle longest; never a
+    // stranger's accepted within KeptMs (but for a new connection of an address from which a
+    // login was made lately), nor an Administrator's; else one of its own holder's so. Else it
+    // is closed at once.
     int Connections = 0;        // in all
     int AddressConnections = 0; // of one address (an IPv6 address's /64 network)
     int KeptMs = 2 * 1000;

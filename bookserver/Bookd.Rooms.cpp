@@ -7,7 +7,8 @@
 
 namespace kv {
 
-TRoom::TRoom(int64_t Size, int64_t Kept, int64_t Floor) : FSize(Size), FKept(Kept), FFloor(Floor) {
+TRoom::TRoom(int64_t Size, int64_t Kept, int64_t Floor, TTakeBack TakeBack)
+    : FSize(Size), FKept(Kept), FFloor(Floor), FTakeBack(TakeBack) {
     Q_ASSERT(Size > 0 && Kept >= 0 && Kept < Size && Floor >= 0);
 }
 
@@ -17,13 +18,14 @@ int64_t TRoom::Held(const QString& Holder) const {
 }
 
 int64_t TRoom::FairShare(const QString& Holder) const {
-    const int64_t holders = int64_t(FHeld.size()) + (FHeld.contains(Holder) ? 0 : 1);
-    return std::max(FFloor, (FSize - FKept) / holders);
+    const bool counted = FHeld.contains(Holder) && FTakeBack == TTakeBack::Yes;
+    return ShareOf(FSize - FKept, int64_t(FHeld.size()) + (counted ? 0 : 1), FFloor);
 }
 
 TRoom::TAnswer TRoom::Ask(const QString& Holder, int64_t Amount, bool Administrator) const {
     Q_ASSERT(Amount >= 0);
     if (Amount == 0) return TAnswer::Fits; // nothing more
+    if (FTakeBack == TTakeBack::No) return AskKept(Holder, Amount, Administrator);
     const auto givers = [&] { return !Givers(Holder, Administrator).empty() ? TAnswer::TakeBack : TAnswer::Full; };
     if (Administrator) {
         if (FOthers + FAdministrator + Amount <= FSize) return TAnswer::Fits;
@@ -35,7 +37,20 @@ TRoom::TAnswer TRoom::Ask(const QString& Holder, int64_t Amount, bool Administra
     return within ? givers() : TAnswer::Full;
 }
 
+TRoom::TAnswer TRoom::AskKept(const QString& Holder, int64_t Amount, bool Administrator) const {
+    const int64_t free = Free();
+    if (Administrator) {
+        // Within his room; beyond it, what passes it stops Floor short as a holder's does.
+        const int64_t beyond = std::max<int64_t>(0, FAdministrator + Amount - FKept) -
+                               std::max<int64_t>(0, FAdministrator - FKept);
+        return beyond == 0 || beyond + FFloor <= free ? TAnswer::Fits : TAnswer::Full;
+    }
+    if (Held(Holder) + Amount > FairShare(Holder) || Amount > free) return TAnswer::Full;
+    return !FHeld.contains(Holder) || free - Amount >= FFloor ? TAnswer::Fits : TAnswer::Full;
+}
+
 std::vector<QString> TRoom::Givers(const QString& Holder, bool Administrator) const {
+    if (FTakeBack == TTakeBack::No) return {};
     // Who holds none takes from anyone who holds some; who holds some, from those above the
     // share; the Administrator, from those above the share of the holders there are.
     const bool none = !Administrator && !FHeld.contains(Holder);

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,9 +33,21 @@ namespace kv {
 //     never keep a (k+1)th out. Beyond his share, a holder is refused.
 //  4. The holders are kept ordered by what they hold as their counts change (Add), never searched
 //     for; a holder who holds nothing is forgotten.
+//  5. A room whose places are never taken back (TTakeBack::No: calls under way, memory taken)
+//     keeps the newcomer's place in advance: a holder's fair share counts one holder more than
+//     those that hold any, whether he holds any or not, so that holders at their share leave
+//     the next his; beyond it a holder is refused; the last Floor places go only to holders who
+//     hold none, and to the Administrator beyond his room never. Ask answers Fits or Full.
 class TRoom {
 public:
-    TRoom(int64_t Size, int64_t Kept, int64_t Floor);
+    enum class TTakeBack { Yes, No };
+    TRoom(int64_t Size, int64_t Kept, int64_t Floor, TTakeBack TakeBack = TTakeBack::Yes);
+
+    // A holder's share of Room among Holders, never below Floor: the rule's one division, also
+    // for a room whose holdings its owner does not count here (a limit it sets from the share).
+    static int64_t ShareOf(int64_t Room, int64_t Holders, int64_t Floor) {
+        return std::max(Floor, Room / std::max<int64_t>(1, Holders));
+    }
 
     int64_t Size() const { return FSize; }
     int64_t Kept() const { return FKept; }
@@ -46,7 +59,7 @@ public:
     int64_t Others() const { return FOthers + std::max<int64_t>(0, FAdministrator - FKept); }
     int64_t Administrator() const { return FAdministrator; }
     int Holders() const { return int(FHeld.size()); }
-    // The fair share of Holder (2. above).
+    // The fair share of Holder (2. and 5. above).
     int64_t FairShare(const QString& Holder) const;
 
     enum class TAnswer {
@@ -67,12 +80,15 @@ public:
     void Add(const QString& Holder, int64_t Amount, bool Administrator = false);
 
 private:
+    // Ask in a room without take-back (5. above).
+    TAnswer AskKept(const QString& Holder, int64_t Amount, bool Administrator) const;
     // Free places of the others' room.
     int64_t Free() const { return FSize - FKept - Others(); }
 
     const int64_t FSize;
     const int64_t FKept;
     const int64_t FFloor;
+    const TTakeBack FTakeBack;
     int64_t FOthers = 0;        // held by the holders
     int64_t FAdministrator = 0; // held by the Administrator
     std::map<QString, int64_t> FHeld;

@@ -548,8 +548,9 @@ TStreamTable::TTime TStreamTable::AnswerDueAt(const TStream& S) const {
 
 TStreamTable::TTime TStreamTable::DueAt(const TStream& S) const {
     if (S.Closed || S.Reported) return TTime::max();
-    // A place taken back: a call under way answers first, its status telling its program why.
-    if (!S.GaveWay.isEmpty()) return !S.Whole || S.Finished ? TTime::min() : TTime::max();
+    // A place taken back: a request not yet whole ends now; a call under way answers first, its
+    // status telling its program why, and that answer has its clock as any has.
+    if (!S.GaveWay.isEmpty()) return !S.Whole ? TTime::min() : AnswerDueAt(S);
     return std::min({RequestDueAt(S), KeptDueAt(S), AnswerDueAt(S)});
 }
 

@@ -113,45 +113,67 @@ void TUserHoldings::Answered(const TCaller& Caller) {
     if (const auto user = FUsers.find(Caller.User); user != FUsers.end()) ++user->second.Answered;
 }
 
-void TUserHoldings::CheckRoom(const TCaller& Caller, TCallKind Kind, int Holds, QString& Refusal) const {
-    const auto full = [&](int room) {
-        Refusal = QStringLiteral("服务器同时进行的调用已达其上限（%1个），本次调用未执行，请稍后再试").arg(room);
+namespace {
+
+// A holder of the rooms no caller is: one who holds none.
+const QString Newcomer = QStringLiteral("\n");
+
+} // namespace
+
+TUserHoldings::TUserHoldings(const TCallLimits& Limits)
+    : FLimits(Limits),
+      FUsersRoom(Limits.ServerCalls - Limits.ReservedCalls, Limits.AdministratorCalls, Limits.FreshCalls,
+                 TRoom::TTakeBack::No),
+      FStreamsRoom(Limits.ServerCalls - 2 * Limits.ReservedCalls, Limits.AdministratorCalls, Limits.FreshCalls,
+                   TRoom::TTakeBack::No),
+      FMemoryShare(MemoryShare(0)) {}
+
+int64_t TUserHoldings::MemoryShare(int Users) {
+    const int64_t room = TSqliteMemory::Ceiling - TSqliteMemory::KeptBytes - TSqliteMemory::IdleShare;
+    return std::min(TSqliteMemory::UserShare, TRoom::ShareOf(room, Users + 1, TSqliteMemory::SmallUserShare));
+}
+
+QString TUserHoldings::HolderOf(const TCaller& Caller, TCallKind Kind) {
+    return Kind == TCallKind::Opening ? QString() : Caller.User;
+}
+
+QString TUserHoldings::RoomRefusal(const TCaller& Caller, TCallKind Kind, bool AsNewcomer) const {
+    const auto full = [](int64_t room) {
+        return QStringLiteral("服务器同时进行的调用已达其上限（%1个），本次调用未执行，请稍后再试").arg(room);
     };
-    // Below the Administrator's room: the short calls of other users, the streams waiting for
-    // their first message and the Administrator's calls beyond his room; below that by the
-    // short calls' room, other users' streams. A caller who holds calls stops short of the
-    // reserve for those who hold none.
-    const int usersRoom = FLimits.ServerCalls - FLimits.ReservedCalls - FLimits.AdministratorCalls;
-    const int users = FShortCalls + FLongCalls + FOpeningCalls +
-                      std::max(0, FAdministratorCalls - FLimits.AdministratorCalls);
-    const int room = usersRoom - (Holds > 0 || Kind == TCallKind::Opening ? FLimits.FreshCalls : 0);
-    const int streamsRoom = room - FLimits.ReservedCalls;
+    const int64_t usersRoom = FUsersRoom.Size() - FUsersRoom.Kept();
+    const int64_t streamsRoom = FStreamsRoom.Size() - FStreamsRoom.Kept();
+    const QString holder = AsNewcomer ? Newcomer : HolderOf(Caller, Kind);
+    const auto fits = [&](const TRoom& room) { return room.Ask(holder, 1, Caller.Administrator) == TRoom::TAnswer::Fits; };
     switch (Kind) {
     case TCallKind::Login:
         if (FLoginCalls >= FLimits.ReservedCalls)
-            Refusal = QStringLiteral("服务器同时进行的登录等调用已达其上限（%1个），本次调用未执行，请稍后再试")
-                          .arg(FLimits.ReservedCalls);
-        return;
+            return QStringLiteral("服务器同时进行的登录等调用已达其上限（%1个），本次调用未执行，请稍后再试")
+                .arg(FLimits.ReservedCalls);
+        return {};
     case TCallKind::Opening:
         if (FOpeningCalls >= FLimits.OpeningCalls)
-            Refusal = QStringLiteral("服务器同时等待首条消息的调用已达其上限（%1个），本次调用未执行，请稍后再试")
-                          .arg(FLimits.OpeningCalls);
-        else if (users >= room)
-            full(room);
-        return;
+            return QStringLiteral("服务器同时等待首条消息的调用已达其上限（%1个），本次调用未执行，请稍后再试")
+                .arg(FLimits.OpeningCalls);
+        return fits(FUsersRoom) ? QString() : full(usersRoom);
     case TCallKind::Short:
     case TCallKind::Long:
         break;
     }
-    if (Caller.Administrator) {
-        if (FAdministratorCalls >= FLimits.AdministratorCalls && users >= usersRoom - FLimits.FreshCalls)
-            full(FLimits.ServerCalls - FLimits.ReservedCalls);
-        return;
+    const bool stream = Kind == TCallKind::Long;
+    if (Caller.Administrator)
+        return fits(FUsersRoom) && (!stream || fits(FStreamsRoom)) ? QString()
+                                                                   : full(FLimits.ServerCalls - FLimits.ReservedCalls);
+    // His share of each room of the call's kind first: beyond it he is refused for it.
+    for (const TRoom* room : {&FUsersRoom, stream ? &FStreamsRoom : nullptr}) {
+        if (!room || room->Held(holder) < room->FairShare(holder)) continue;
+        return QStringLiteral("您在服务器上同时进行的调用已达每个用户的上限（%1个），本次调用未执行，"
+                              "请等其中一些结束后再试")
+            .arg(room->FairShare(holder));
     }
-    if (users >= room)
-        full(room);
-    else if (Kind == TCallKind::Long && FLongCalls >= streamsRoom)
-        full(streamsRoom);
+    if (!fits(FUsersRoom)) return full(usersRoom);
+    if (stream && !fits(FStreamsRoom)) return full(streamsRoom);
+    return {};
 }
 
 std::unique_ptr<TUserHoldings::TAdmission> TUserHoldings::Admit(const TCaller& Caller, TCallKind Kind,
@@ -162,15 +184,12 @@ std::unique_ptr<TUserHoldings::TAdmission> TUserHoldings::Admit(const TCaller& C
     auto user = FUsers.end();
     const auto until = std::chrono::steady_clock::now() + AnswersEndWithin;
     for (bool late = false;;) {
-        Refusal.clear();
         user = nobodys ? FUsers.end() : FUsers.find(Caller.User);
-        CheckRoom(Caller, Kind, user == FUsers.end() ? 0 : user->second.Calls, Refusal);
-        // His calls that stand in his way (he would have the room of those who hold none) are
+        Refusal = RoomRefusal(Caller, Kind, false);
+        // His calls that stand in his way (he would have a place as one who holds none) are
         // answered and ending: he waits for them.
         if (Refusal.isEmpty() || late || user == FUsers.end() || user->second.Calls != user->second.Answered) break;
-        QString without;
-        CheckRoom(Caller, Kind, 0, without);
-        if (!without.isEmpty()) break;
+        if (!RoomRefusal(Caller, Kind, true).isEmpty()) break;
         late = FEnded.wait_until(lock, until) == std::cv_status::timeout;
     }
     if (!Refusal.isEmpty()) return nullptr;
@@ -190,7 +209,12 @@ std::unique_ptr<TUserHoldings::TAdmission> TUserHoldings::Admit(const TCaller& C
         ++FConnectionCalls[Caller.Connection];
         ++FAddressCalls[Caller.Address];
         ++FCalls;
-        ++(Kind == TCallKind::Login ? FLoginCalls : FOpeningCalls);
+        if (Kind == TCallKind::Login) {
+            ++FLoginCalls;
+        } else {
+            ++FOpeningCalls;
+            FUsersRoom.Add(HolderOf(Caller, Kind), 1);
+        }
         return std::unique_ptr<TAdmission>(new TAdmission(*this, Caller, Kind, nullptr));
     }
     if (user != FUsers.end() && user->second.Calls >= FLimits.UserCalls) {
@@ -207,13 +231,20 @@ std::unique_ptr<TUserHoldings::TAdmission> TUserHoldings::Admit(const TCaller& C
         return nullptr;
     }
     TUser& held = FUsers[Caller.User];
-    if (!held.Memory)
-        held.Memory = std::make_unique<TSqliteShare>(TSqliteMemory::UserShare, Caller.Administrator);
+    if (!held.Memory) {
+        if (Caller.Administrator) {
+            held.Memory = std::make_unique<TSqliteShare>(TSqliteMemory::UserShare, true);
+        } else {
+            FMemoryShare.store(MemoryShare(++FMemoryUsers));
+            held.Memory = std::make_unique<TSqliteShare>(FMemoryShare);
+        }
+    }
     ++held.Calls;
     if (!Caller.Session.isEmpty())
         FPeakSessionCalls = std::max(FPeakSessionCalls, ++FSessionCalls[Caller.Session]);
     ++FCalls;
-    ++(Caller.Administrator ? FAdministratorCalls : Kind == TCallKind::Short ? FShortCalls : FLongCalls);
+    FUsersRoom.Add(Caller.User, 1, Caller.Administrator);
+    if (Kind == TCallKind::Long) FStreamsRoom.Add(Caller.User, 1, Caller.Administrator);
     return std::unique_ptr<TAdmission>(new TAdmission(*this, Caller, Kind, held.Memory.get()));
 }
 
@@ -224,15 +255,24 @@ void TUserHoldings::Release(const TCaller& Caller, TCallKind Kind, bool Answered
         if (const auto found = counts.find(key); found != counts.end() && --found->second == 0) counts.erase(found);
     };
     if (Kind == TCallKind::Login || Kind == TCallKind::Opening) {
-        --(Kind == TCallKind::Login ? FLoginCalls : FOpeningCalls);
+        if (Kind == TCallKind::Login) {
+            --FLoginCalls;
+        } else {
+            --FOpeningCalls;
+            FUsersRoom.Add(HolderOf(Caller, Kind), -1);
+        }
         drop(FConnectionCalls, Caller.Connection);
         drop(FAddressCalls, Caller.Address);
         return;
     }
-    --(Caller.Administrator ? FAdministratorCalls : Kind == TCallKind::Short ? FShortCalls : FLongCalls);
+    FUsersRoom.Add(Caller.User, -1, Caller.Administrator);
+    if (Kind == TCallKind::Long) FStreamsRoom.Add(Caller.User, -1, Caller.Administrator);
     if (const auto user = FUsers.find(Caller.User); user != FUsers.end()) {
         if (Answered) --user->second.Answered;
-        if (--user->second.Calls == 0) FUsers.erase(user);
+        if (--user->second.Calls == 0) {
+            FUsers.erase(user);
+            if (!Caller.Administrator) FMemoryShare.store(MemoryShare(--FMemoryUsers));
+        }
     }
     if (!Caller.Session.isEmpty()) drop(FSessionCalls, Caller.Session);
     FEnded.notify_all();

@@ -6,9 +6,11 @@
 #pragma once
 
 #include "accountbook/SqliteMemory.h"
+#include "bookserver/Bookd.Rooms.h"
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -56,18 +58,21 @@ struct TCaller {
 // ReservedCalls are the logins' room (nobody's calls of one answer, and only theirs); the
 // AdministratorCalls before them are kept for the Administrator's calls; the ReservedCalls before
 // those also take short calls of users and streams waiting for their first message; the rest
-// users' streams too. A user who holds calls already stops FreshCalls short of his kind's room,
-// which are kept for users who hold none. Nobody's calls of one connection or one address are
-// bounded besides, below the logins' room.
+// users' streams too. Each of the two rooms of users' calls (the short calls' and the streams')
+// is shared by the rule of the rooms (TRoom, without take-back: a call under way is never taken
+// back): a user's share is the room divided by the users who hold calls in it and one more,
+// never below FreshCalls, and the room's last FreshCalls go only to users who hold none.
+// Nobody's calls of one connection or one address are bounded besides, below the logins' room.
 struct TCallLimits {
     int ServerCalls = 0;        // in the whole server
     int ReservedCalls = 0;      // the logins' room; the short calls' room is as large
     int AdministratorCalls = 0; // kept for the Administrator's calls, whatever other users hold
-    int FreshCalls = 0;         // of a kind's room, kept for users who hold no call
+    int FreshCalls = 0;         // of a kind's room, kept for users who hold no call; a user's share
+                                //  is never below it
     int OpeningCalls = 0;       // streams waiting for their first message, in the whole server
     int AddressCalls = 0;       // nobody's calls from one address (both kinds together)
     int ConnectionCalls = 0;    // nobody's calls on one connection
-    int UserCalls = 0;          // of one user (his sessions of a book together)
+    int UserCalls = 0;          // of one user (his sessions of a book together), whatever his share
     int SessionCalls = 0;       // of one session
 
     // A program has at most this many calls under way in one session: the window's call (with
@@ -128,20 +133,29 @@ int64_t RaiseDescriptorLimit();
 //     its TAdmission goes; no count passes its limit, and the calls under way never pass
 //     ServerCalls: Login calls take only the logins' room; the Administrator's calls his room,
 //     and beyond it count as another user's; short calls of other users and streams waiting
-//     for their first message all below the Administrator's room, the latter OpeningCalls at
-//     most; other users' streams all but ReservedCalls below that. A user with calls under way,
-//     a stream waiting for its first message and the Administrator beyond his room stop
-//     FreshCalls short of the room of the call's kind. Nobody's calls of a connection stay within ConnectionCalls, of an
-//     address within AddressCalls, which is less than the logins' room.
-//  2. The SQLite memory of an admitted call of a user counts to his share (TSqliteShare,
-//     TSqliteMemory::UserShare) while the call lives; the share goes with his last call. The
-//     Administrator's share may take the ceiling's last TSqliteMemory::KeptBytes.
+//     for their first message all below the Administrator's room (the users' room), the latter
+//     OpeningCalls at most; other users' streams all but ReservedCalls below that (the streams'
+//     room). In each of these two rooms (TRoom, without take-back) a user holds at most his fair
+//     share (the room less the Administrator's, divided by the users who hold any of it and one
+//     more, never below FreshCalls) and UserCalls; the room's last FreshCalls go only to a user
+//     who holds none of it: so k users at their share leave a (k+1)th his. Streams waiting for
+//     their first message are nobody's, one holder of the users' room; the Administrator beyond
+//     his room stops FreshCalls short of it. Nobody's calls of a connection stay within
+//     ConnectionCalls, of an address within AddressCalls, which is less than the logins' room.
+//  2. The SQLite memory of an admitted call of a user counts to his share (TSqliteShare) while
+//     the call lives; the share goes with his last call. The Administrator's share is
+//     TSqliteMemory::UserShare and may take the ceiling's last TSqliteMemory::KeptBytes; another
+//     user's limit follows the rule of the rooms (MemoryShare): the ceiling less the
+//     Administrator's kept bytes and the idle connections' share, divided by the users other than
+//     him with calls under way and one more, never below TSqliteMemory::SmallUserShare nor
+//     above UserShare. Memory taken is never taken back: a share beyond a smaller limit takes
+//     no more until it is below it.
 //  3. A refusal is given at once, but for a user whose every call under way has its answer
 //     kept: his program may have the answer before the server has ended the call, so Admit
 //     waits for those calls to end (AnswersEndWithin at most) before it refuses him for them.
 class TUserHoldings {
 public:
-    explicit TUserHoldings(const TCallLimits& Limits) : FLimits(Limits) {}
+    explicit TUserHoldings(const TCallLimits& Limits);
     TUserHoldings(const TUserHoldings&) = delete;
     TUserHoldings& operator=(const TUserHoldings&) = delete;
 
@@ -157,6 +171,8 @@ public:
         // whichever thread ends the call. Refusable: false, the answer not counted, when it would
         // take the share past its limit.
         bool KeepAnswer(int64_t Bytes, bool Refusable);
+        // The limit of the share its memory counts to, now.
+        int64_t ShareLimit() const { return FShare ? FShare->Limit() : TSqliteMemory::UserShare; }
         // Its SQLite memory leaves the thread while its work stops, and comes onto the thread that
         // goes on with it (TSqliteCall::Leave, Enter): a streamed answer between its turns.
         void Leave() {
@@ -177,6 +193,10 @@ public:
         std::optional<TSqliteAnswerBytes> FAnswer;
         bool FAnswered = false; // KeepAnswer came
     };
+
+    // A user's share of SQLite's memory (2. above) while Users users other than the Administrator
+    // hold calls.
+    static int64_t MemoryShare(int Users);
 
     // How long a call waits for the calls whose answers are kept (3. above) to end.
     static constexpr std::chrono::milliseconds AnswersEndWithin{2000};
@@ -203,22 +223,26 @@ private:
         int Answered = 0; // of Calls: with their answers kept
         std::unique_ptr<TSqliteShare> Memory;
     };
-    // The room of a call of the kind, and the calls under way that count against it; empty
-    // Refusal when it fits.
-    void CheckRoom(const TCaller& Caller, TCallKind Kind, int Holds, QString& Refusal) const;
+    // Why a call of the kind finds no room, or his share is reached (AsNewcomer: as if he held
+    // none); empty when it fits.
+    QString RoomRefusal(const TCaller& Caller, TCallKind Kind, bool AsNewcomer) const;
+    // Who holds a call of the kind in the users' and the streams' rooms: its user, or nobody (a
+    // stream waiting for its first message).
+    static QString HolderOf(const TCaller& Caller, TCallKind Kind);
     void Release(const TCaller& Caller, TCallKind Kind, bool Answered);
     void Answered(const TCaller& Caller);
 
     const TCallLimits FLimits;
     mutable std::mutex FLock;
     std::condition_variable FEnded; // a user's call ended
-    int FCalls = 0; // under FLock: every call under way, and by kind (the Administrator's apart)
+    int FCalls = 0; // under FLock: every call under way, and the logins and the opening streams
     int FLoginCalls = 0;
     int FOpeningCalls = 0;
-    int FShortCalls = 0;
-    int FLongCalls = 0;
-    int FAdministratorCalls = 0;
     int FPeakSessionCalls = 0;
+    TRoom FUsersRoom;   // under FLock: users' calls, nobody's opening streams, the Administrator's
+    TRoom FStreamsRoom; // under FLock: users' streams, the Administrator's
+    int FMemoryUsers = 0; // under FLock: the users other than the Administrator with calls under way
+    std::atomic<int64_t> FMemoryShare; // their share's limit now (MemoryShare)
     std::map<QString, TUser> FUsers;          // under FLock: the users with calls under way
     std::map<QString, int> FSessionCalls;     // under FLock: the sessions with calls under way
     std::map<QString, int> FConnectionCalls;  // under FLock: nobody's calls by connection

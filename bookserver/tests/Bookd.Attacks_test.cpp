@@ -416,21 +416,28 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
         ASSERT_GT(atRest.Port(), 0) << atRest.Server().Output().toStdString();
         const pid_t pid = server.Pid();
         const TUncTls clientTls = attack.Tls ? TUncTls{true, cert.CertFile} : TUncTls{};
-        // The Administrator's round on the server of the port: its time in milliseconds; -1 when it failed.
+        // The Administrator's round on the server of the port: its time in milliseconds; -1 when it
+        // failed, and why in Failures.
+        QStringList failures;
         const auto serveOn = [&](int port) {
             QElapsedTimer clock;
             clock.start();
             bool served = false;
-            CallFailure([&] {
+            QString why = CallFailure([&] {
                 const Ref<ISqlDataConn> conn =
                     HostedSqlConn(port, u"账套"_qs, u"Administrator"_qs, QString(), clientTls);
-                if (!conn) return;
+                if (!conn) throw Exception(u"no connection"_qs);
                 Variant before, after;
                 conn->ExecuteOneValueSql(u"select count(*) from LNewLog where UserName='served'"_qs, before);
-                if (conn->ExecuteBatchSql(u"insert into LNewLog(UserName) values ('served');"_qs) != S_OK) return;
+                if (conn->ExecuteBatchSql(u"insert into LNewLog(UserName) values ('served');"_qs) != S_OK)
+                    throw Exception(u"the post refused"_qs);
                 conn->ExecuteOneValueSql(u"select count(*) from LNewLog where UserName='served'"_qs, after);
                 served = after.ToInt() == before.ToInt() + 1;
             });
+            if (!served)
+                failures.append(u"%1 after %2 ms: %3"_qs.arg(port == atRest.Port() ? u"at rest"_qs : u"attacked"_qs)
+                                    .arg(clock.elapsed())
+                                    .arg(why.isEmpty() ? u"the row not stored once"_qs : why));
             return served ? clock.elapsed() : qint64(-1);
         };
         // His round on the attacked server, in turns with one on the server at rest, every other
@@ -506,7 +513,7 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
         sampling = false;
         sampler.join();
         EXPECT_TRUE(server.Running()) << "the server ended: " << server.Output().right(2000).toStdString();
-        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(failed, 0) << failures.join(u"\n"_qs).toStdString();
         EXPECT_LE(slowest, slowestBound) << "at rest beside it " << slowestAtRest << " ms; "
                                          << server.Output().right(3000).toStdString();
         EXPECT_GE(after, 0);
@@ -1870,12 +1877,15 @@ TEST(TBookAttacks, HoldersAtTheirShareOfARoomKeepNoOtherOut) {
          .Run =
              [](int port, SSL_CTX*, const std::atomic<bool>& stop) {
                  OnEachAddress(OwnUsers, [&](int u) {
+                     // Once the others fill the server, his login may find every place just
+                     // taken: he tries again until he is in, as a hostile peer would.
                      QString session;
-                     {
+                     while (session.isEmpty() && !stop) {
                          TRaw login(port, From(u % 4).c_str(), nullptr, 30s);
                          session = RawLogin(login, OwnUser(u), u"pw"_qs);
+                         if (session.isEmpty()) std::this_thread::sleep_for(200ms);
                      }
-                     ASSERT_FALSE(session.isEmpty()) << u;
+                     if (session.isEmpty()) return;
                      std::vector<std::unique_ptr<TRaw>> held;
                      for (int i = 0; i < 8; ++i) {
                          held.push_back(std::make_unique<TRaw>(port, From(i % 4).c_str()));
@@ -1891,6 +1901,54 @@ TEST(TBookAttacks, HoldersAtTheirShareOfARoomKeepNoOtherOut) {
                  });
              },
          .SmallServer = true},
+    };
+    RunAttacks(attacks);
+}
+
+// A user who holds nothing but "查阅", on connections of his session from four addresses, sets
+// his streams' initial window to nothing, calls Noop sixteen times and shuts the connection down
+// (its FIN) 0.3 s later, again and again for 20 s; then two new connections of his session call
+// Noop sixteen times each, four at a time, and are answered. A peer that ended has a stream whose answer its
+// window holds back reset at once: as the worker's answer goes, its stream closes and its call
+// ends, and nothing of it may be counted after (else the user's streams are miscounted, and the
+// server built with assertions ends).
+TEST(TBookAttacks, AnswersWaitingForWindowOnConnectionsShutDownAgainAndAgainLeaveTheCountsWhole) {
+    std::vector<TAttack> attacks = {
+        {.Name = "a user's connections of sixteen answers waiting for window, shut down, again and again",
+         .Run =
+             [](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+                 const QString session = ViewerSession(port);
+                 ASSERT_FALSE(session.isEmpty());
+                 OnEachAddress(8, [&](int a) {
+                     const auto until = std::chrono::steady_clock::now() + 20s;
+                     for (int c = 0; !stop && std::chrono::steady_clock::now() < until; ++c) {
+                         TRaw raw(port, From(a % 4).c_str());
+                         if (!raw.Hello() || !raw.Send(NoopCall(1, session)) || !ReadUntilEnded(raw, 1, 3000)) continue;
+                         raw.Send(h2::Frame(h2::Settings, 0, 0, QByteArray("\0\x04\0\0\0\0", 6)));
+                         for (uint32_t id = 3; id < 35; id += 2)
+                             raw.Send(NoopCall(id, session));
+                         raw.Read(300);
+                         ::shutdown(raw.Fd, SHUT_RDWR);
+                     }
+                 });
+                 // His counts came back: two connections' Noops, four at a time on each (his
+                 // session's calls under way), are all answered.
+                 int answered = 0;
+                 std::vector<std::unique_ptr<TRaw>> conns;
+                 for (int k = 0; k < 2; ++k) {
+                     conns.push_back(std::make_unique<TRaw>(port, From(k).c_str()));
+                     conns.back()->Hello();
+                 }
+                 for (uint32_t first = 1; first < 33; first += 8) {
+                     for (auto& r : conns)
+                         for (uint32_t id = first; id < first + 8; id += 2)
+                             r->Send(NoopCall(id, session));
+                     for (auto& r : conns)
+                         for (uint32_t id = first; id < first + 8; id += 2)
+                             answered += ReadUntilEnded(*r, id, 5000) && AnswerOf(*r, id).has_value();
+                 }
+                 EXPECT_EQ(answered, 2 * 16);
+             }},
     };
     RunAttacks(attacks);
 }

@@ -1,6 +1,7 @@
 // The front's choice of the connection that gives way when the server is full, seen through
 // connections of its own making whose standing the test sets: the most-holding holder's idlest
-// connection, never one taken within KeptMs, an Administrator's nor a busy one.
+// connection (a user's at once, a stranger's once it was taken KeptMs ago), never an
+// Administrator's nor a busy one.
 // And every byte a peer sends reaches its connection, whatever its pieces and its end.
 #include "bookserver/Bookd.Front.h"
 
@@ -117,8 +118,9 @@ std::vector<int> StartWith(TConnectionFront& front, const std::atomic<int>& made
 
 // The order in which connections give way when the server is full: a new connection (its
 // address's, which holds none) takes the place of the most-holding holder's idlest connection,
-// once that was taken KeptMs ago; never an Administrator's nor a busy one; beyond its share,
-// a new one is closed at once, unmade.
+// a user's though it was taken a moment ago (a user who opens connections as fast as they are
+// taken back keeps nobody out); never an Administrator's nor a busy one; beyond its share, a
+// new one is closed at once, unmade.
 TEST(TFront, WhenFullTheMostHoldingHoldersIdlestConnectionGivesWayNeverAnAdministratorsNorABusyOne) {
     TConnectionStanding administrator, user, busy, stranger;
     administrator.HasUser = administrator.Administrator = true;
@@ -134,6 +136,7 @@ TEST(TFront, WhenFullTheMostHoldingHoldersIdlestConnectionGivesWayNeverAnAdminis
     TFrontLimits limits;
     limits.Connections = 4;
     limits.AddressConnections = limits.ConnectionBurst = 64;
+    limits.KeptMs = 600 * 1000; // every connection here is young
     TConnectionFront front(limits, [&](const TConnectionHooks&) -> std::unique_ptr<IServedConnection> {
         return std::make_unique<TStandingConnection>(standings.at(size_t(made++)), true);
     });
@@ -145,27 +148,17 @@ TEST(TFront, WhenFullTheMostHoldingHoldersIdlestConnectionGivesWayNeverAnAdminis
         fds.push_back(Connect(front.Port()));
         return Await([&] { return made == n; }, 10000) && RoundTrip(fds.back()) && RoundTrip(fds.back());
     };
-    const auto taken = std::chrono::steady_clock::now();
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(open());
     ASSERT_TRUE(RoundTrip(fds[1])); // the clerk's second is his idlest
-    const auto allTaken = std::chrono::steady_clock::now();
-    // Full, all taken within KeptMs: a new one is closed at once, unmade.
-    fds.push_back(Connect(front.Port()));
-    const bool early = std::chrono::steady_clock::now() - taken < std::chrono::milliseconds(limits.KeptMs);
-    EXPECT_TRUE(Closed(fds.back(), 5000));
-    if (early) {
-        EXPECT_EQ(made, 4);
-    }
-    // Past KeptMs: the clerk, who holds the most, gives way his idlest.
-    std::this_thread::sleep_until(allTaken + std::chrono::milliseconds(limits.KeptMs));
+    // Full: the clerk, who holds the most, gives way his idlest, young as it is.
     ASSERT_TRUE(open());
     EXPECT_TRUE(Closed(fds[2], 5000));
     // Its address holds its share now: the next is closed, unmade.
     fds.push_back(Connect(front.Port()));
     EXPECT_TRUE(Closed(fds.back(), 5000));
     EXPECT_EQ(made, 5);
-    for (const size_t kept : {0u, 1u, 3u, 5u})
+    for (const size_t kept : {0u, 1u, 3u, 4u})
         EXPECT_FALSE(Closed(fds[kept], 200)) << kept;
     EXPECT_EQ(front.ConnectionCount(), 4);
     front.Stop();

@@ -760,8 +760,8 @@ TEST(TBookNeighbour, UsersOfTheirOwnTakeNeitherTheAdministratorsRoomNorTheCallOf
     const qint64 alone = AdministratorAlone(books.Port);
     ASSERT_GE(alone, 0);
     // Sixteen users of their own (the Administrator adds them: users an adder adds count as his,
-    // which TBookAdders holds), with no right: twelve hold all they may, four take the calls kept
-    // for users who hold none.
+    // which TBookAdders holds), with no right: twelve hold all they may, their share of the room,
+    // which leaves a place to users who hold none; four take it.
     constexpr int Added = 16, Holders = 12;
     std::vector<QString> owners; // what each added user holds is counted by
     {
@@ -819,7 +819,9 @@ TEST(TBookNeighbour, UsersOfTheirOwnTakeNeitherTheAdministratorsRoomNorTheCallOf
     EXPECT_TRUE(other.isEmpty()) << other.toStdString();
     EXPECT_EQ(refused, Holders);
     const int heldStreams = holdings.Calls();
-    EXPECT_GE(heldStreams, limits.ServerCalls - 2 * limits.ReservedCalls - limits.AdministratorCalls - limits.FreshCalls);
+    // Each holds his share of the streams' room, which counts one user more than hold any.
+    const int streamsRoom = limits.ServerCalls - 2 * limits.ReservedCalls - limits.AdministratorCalls;
+    EXPECT_GE(heldStreams, Holders * std::max(limits.FreshCalls, streamsRoom / (Holders + 1)));
     // Slow calls of one answer beside, each user's in his last session, until they are refused;
     // answers whether it was admitted. Its admission is told by its user's count, which counts no
     // call but his, and none of his ends while the test holds them.
@@ -849,11 +851,20 @@ TEST(TBookNeighbour, UsersOfTheirOwnTakeNeitherTheAdministratorsRoomNorTheCallOf
         EXPECT_EQ(CallFailure([&] { EXPECT_FALSE(clerk.Rows(u"select IID from Audit"_qs).isEmpty()); }), QString());
     }
     EXPECT_TRUE(CallFailure([&] { sessionOf(0, 0).Value(u"select 1"_qs); }).contains(CountRefusal));
-    // The other four take the calls kept for users who hold none; the Administrator still logs
-    // in, posts and reads within his bound.
+    // The other four, who hold none, each take a call at once, then more by turns up to their
+    // share, leaving the room's last places to the next who holds none; the Administrator still
+    // logs in, posts and reads within his bound.
     for (int u = Holders; u < Added; ++u)
         EXPECT_TRUE(slowCall(u)) << u;
-    EXPECT_FALSE(slowCall(Holders));
+    for (bool any = true; any;) {
+        any = false;
+        for (int u = Holders; u < Added; ++u)
+            any = slowCall(u) || any;
+    }
+    {
+        const TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs);
+        EXPECT_EQ(CallFailure([&] { EXPECT_EQ(clerk.Value(u"select 1"_qs).ToInt(), 1); }), QString());
+    }
     EXPECT_LE(holdings.Calls(), limits.ServerCalls);
     AdministratorBeside(books.Port, alone, holdings);
     OffTheWindowsThread([&] {

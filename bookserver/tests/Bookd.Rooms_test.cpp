@@ -109,3 +109,60 @@ TEST(TBookRooms, TheMostHoldingIsKeptInOrder) {
     // A holder within his share takes back from those above it only: none is above 100 / 2.
     EXPECT_TRUE(room.Givers(H(1)).empty());
 }
+
+// A room whose places are never taken back keeps the newcomer's place in advance. k holders who
+// take their places by turns stop at their share and leave a newcomer his whole share; taken one
+// after the other, the first holders' larger shares still leave the last places to newcomers, a
+// place each. Beyond his share a holder is refused, and the Administrator's room stays whole.
+TEST(TBookRooms, WithoutTakeBackKHoldersLeaveTheNextHisPlace) {
+    const auto take = [](TRoom& room, const QString& holder, bool administrator = false) {
+        if (room.Ask(holder, 1, administrator) != TRoom::TAnswer::Fits) return false;
+        room.Add(holder, 1, administrator);
+        return true;
+    };
+    const struct {
+        bool byTurns;
+        int k;
+    } rows[] = {{true, 1}, {true, 2}, {true, 3}, {true, 7}, {true, 16}, {false, 1}, {false, 2}, {false, 3}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << (row.byTurns ? "by turns, k " : "one after the other, k ") << row.k);
+        TRoom room(40, 4, 2, TRoom::TTakeBack::No); // 36 places for others
+        if (row.byTurns) {
+            for (bool any = true; any;) {
+                any = false;
+                for (int i = 0; i < row.k; ++i)
+                    any = take(room, H(i)) || any;
+            }
+        } else {
+            for (int i = 0; i < row.k; ++i)
+                while (take(room, H(i))) {}
+        }
+        // Each holder is refused beyond his share, which counts a newcomer beside them all.
+        for (int i = 0; i < row.k; ++i) {
+            EXPECT_EQ(room.Ask(H(i), 1), TRoom::TAnswer::Full) << i;
+            if (row.byTurns) {
+                EXPECT_EQ(room.Held(H(i)), TRoom::ShareOf(36, row.k + 1, 2)) << i;
+            }
+        }
+        EXPECT_TRUE(room.Givers(QStringLiteral("newcomer")).empty());
+        const QString newcomer = QStringLiteral("newcomer");
+        if (row.byTurns) {
+            while (take(room, newcomer)) {}
+            EXPECT_EQ(room.Held(newcomer), TRoom::ShareOf(36, row.k + 2, 2));
+        } else {
+            // The last places go to those who hold none: newcomers who take all they may one
+            // after the other each get one at least.
+            for (int i = 0; i < 2; ++i) {
+                const QString next = newcomer + QString::number(i);
+                EXPECT_TRUE(take(room, next)) << i;
+                while (take(room, next)) {}
+            }
+        }
+        EXPECT_LE(room.Others(), 36);
+        // The Administrator's room is whole; beyond it he stops short of the last places.
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(take(room, QStringLiteral("admin"), true)) << i;
+        const int64_t free = 36 - room.Others();
+        EXPECT_EQ(take(room, QStringLiteral("admin"), true), free > 2);
+    }
+}

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <future>
@@ -104,7 +105,8 @@ TEST(TUserHoldings, TheRoomsKeptForLoginsTheAdministratorAndUsersWhoHoldNothingS
     const TCallLimits limits = TCallLimits::Of(-1, -1, 64, 8, 128);
     ASSERT_EQ(limits.ReservedCalls, 16);
     EXPECT_EQ(limits.AddressCalls, 8);
-    // Users at their caps, each call's session of its own when the last is full.
+    // Users at their caps one after the other, until one is refused his share of the room; each
+    // call's session of its own when the last is full.
     const auto users = [&](int first) {
         return [&limits, first](int i) { return User(first + i / limits.UserCalls, i % limits.UserCalls); };
     };
@@ -114,7 +116,7 @@ TEST(TUserHoldings, TheRoomsKeptForLoginsTheAdministratorAndUsersWhoHoldNothingS
     const TFill onePeersOpenings{TCallKind::Opening, [](int i) { return Nobody(1, i); }};
     const TFill oneConnection{TCallKind::Opening, [](int) { return Nobody(1, 1); }};
     const TFill administrators{TCallKind::Long, [](int i) { return Administrator(u"book%1"_qs.arg(i / 8)); }};
-    const QString full = u"服务器同时进行的调用已达其上限"_qs;
+    const QString share = u"每个用户的上限"_qs;
     const struct TProbe {
         const char* name;
         TCallKind kind;
@@ -124,8 +126,8 @@ TEST(TUserHoldings, TheRoomsKeptForLoginsTheAdministratorAndUsersWhoHoldNothingS
         adminRead{"the Administrator's read", TCallKind::Long, Administrator()},
         fresh{"a post of a user who holds nothing", TCallKind::Short, User(999)},
         freshRead{"a read of a user who holds nothing", TCallKind::Long, User(999)},
-        holderRead{"another read of a user who holds streams", TCallKind::Long, User(0, 1), full},
-        holderPost{"another post of a user who holds posts", TCallKind::Short, User(100, 1), full},
+        holderRead{"another read of a user who holds streams", TCallKind::Long, User(0, 1), share},
+        holderPost{"another post of a user who holds posts", TCallKind::Short, User(100, 1), share},
         login{"a login from another address", TCallKind::Login, Nobody(200, 1)},
         opening{"an upload before its head from another address", TCallKind::Opening, Nobody(200, 1)};
     const struct {
@@ -186,6 +188,75 @@ TEST(TUserHoldings, TheRoomsKeptForLoginsTheAdministratorAndUsersWhoHoldNothingS
             held.clear();
             EXPECT_EQ(holdings.Calls(), 0);
         }
+}
+
+// k users who take their calls by turns stop at their share of the room of the calls' kind, which
+// counts one user more than hold any: a (k+1)th who holds none is admitted at once and takes his
+// own share, then keeps the room's last places for the next; each is refused beyond his share
+// with its cause; the Administrator's room stays whole.
+TEST(TUserHoldings, KUsersAtTheirShareLeaveAUserWhoHoldsNoneHisShareAndTheAdministratorHisRoom) {
+    const TCallLimits limits = TCallLimits::Of(-1, -1, 64, 8, 128);
+    // 104 calls of users, of which 88 streams; a user 22 at most.
+    ASSERT_EQ(limits.ServerCalls - limits.ReservedCalls - limits.AdministratorCalls, 104);
+    ASSERT_EQ(limits.UserCalls, 22);
+    const struct {
+        TCallKind kind;
+        int k;
+        int each, newcomer; // the calls each of the k and then the newcomer hold
+    } rows[] = {
+        {TCallKind::Short, 1, 22, 22},  // the user's own bound below his share
+        {TCallKind::Short, 6, 14, 13},  // 104 / 7, then 104 / 8
+        {TCallKind::Short, 12, 8, 4},   // 104 / 13; the last four are kept for the next
+        {TCallKind::Long, 1, 22, 22},
+        {TCallKind::Long, 6, 12, 11},   // 88 / 7, then 88 / 8
+        {TCallKind::Long, 20, 4, 4},    // never below a program's calls
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << (row.kind == TCallKind::Long ? "streams" : "posts") << ", k " << row.k);
+        TUserHoldings holdings(limits);
+        std::vector<std::unique_ptr<TUserHoldings::TAdmission>> held;
+        QString refusal;
+        const auto admit = [&](const TCaller& caller) {
+            auto admission = holdings.Admit(caller, row.kind, refusal);
+            if (!admission) return false;
+            held.push_back(std::move(admission));
+            return true;
+        };
+        std::vector<int> calls(size_t(row.k), 0);
+        std::vector<QString> refusals(size_t(row.k));
+        for (bool any = true; any;) {
+            any = false;
+            for (int u = 0; u < row.k; ++u) {
+                if (!refusals[size_t(u)].isEmpty()) continue;
+                if (admit(User(u, calls[size_t(u)]))) {
+                    ++calls[size_t(u)];
+                    any = true;
+                } else {
+                    refusals[size_t(u)] = refusal;
+                }
+            }
+        }
+        const QString beyondShare = u"每个用户的上限（%1个）"_qs;
+        for (int u = 0; u < row.k; ++u) {
+            EXPECT_EQ(calls[size_t(u)], row.each) << u;
+            EXPECT_TRUE(refusals[size_t(u)].contains(beyondShare.arg(row.each))) << refusals[size_t(u)].toStdString();
+        }
+        int newcomer = 0;
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(admit(User(999, newcomer++))) << refusal.toStdString();
+        EXPECT_LT(clock.elapsed(), TUserHoldings::AnswersEndWithin.count());
+        while (admit(User(999, newcomer)))
+            ++newcomer;
+        EXPECT_EQ(newcomer, row.newcomer) << refusal.toStdString();
+        // The next who holds none still finds a place.
+        EXPECT_TRUE(admit(User(1000))) << refusal.toStdString();
+        for (int i = 0; i < limits.AdministratorCalls; ++i)
+            EXPECT_TRUE(admit(Administrator())) << i << ": " << refusal.toStdString();
+        EXPECT_LE(holdings.Calls(), limits.ServerCalls);
+        held.clear();
+        EXPECT_EQ(holdings.Calls(), 0);
+    }
 }
 
 // Others hold all but the room kept for users who hold nothing. A user whose one call under way
@@ -384,5 +455,67 @@ TEST(TUserHoldings, OtherUsersFillingSqlitesMemoryLeaveTheAdministratorTheCeilin
         const THeldCalls::TTaken call = calls.Hold(administrator, Megabyte, 8);
         EXPECT_EQ(call.Blocks, 8);
         EXPECT_EQ(call.Refusal, TSqliteCall::TRefusal::None);
+    }
+}
+
+// k users each hold a call, then take all the SQLite memory their calls may: each stops at his
+// share of the ceiling (less the Administrator's kept bytes and the idle connections' share),
+// which counts one user more than hold any, refused for it; above half the ceiling the reserve
+// holds them smaller. A (k+1)th who holds none then takes what a small user may, and the
+// Administrator his kept bytes.
+TEST(TUserHoldings, KUsersAtTheirShareOfSqlitesMemoryLeaveAUserWhoHoldsNoneHisAndTheAdministratorHisBytes) {
+    constexpr int64_t Megabyte = int64_t(1) << 20;
+    // 832 MB among the users who hold and one more: 256 MB at most, 64 MB at least.
+    const auto shareOf = [](int users) {
+        constexpr int64_t room = TSqliteMemory::Ceiling - TSqliteMemory::KeptBytes - TSqliteMemory::IdleShare;
+        return std::clamp(room / (users + 1), TSqliteMemory::SmallUserShare, TSqliteMemory::UserShare);
+    };
+    for (const int k : {1, 3, 9, 14}) {
+        SCOPED_TRACE(k);
+        TUserHoldings holdings(TCallLimits::Of(-1, -1, 64));
+        THeldCalls calls(holdings);
+        const auto user = [](int u) { return TCaller::OfUser(u"book|u%1"_qs.arg(u), u"s%1"_qs.arg(u)); };
+        for (int u = 0; u < k; ++u)
+            calls.Hold(user(u), Megabyte, 0);
+        const int64_t share = shareOf(k);
+        // Three calls of a user, each to its budget or his share; what he took in all and the
+        // cause of his last call's refusal.
+        const auto fill = [&](const TCaller& caller) {
+            std::pair<int64_t, TSqliteCall::TRefusal> taken{0, TSqliteCall::TRefusal::None};
+            for (int i = 0; i < 3; ++i) {
+                const THeldCalls::TTaken call = calls.Hold(caller, Megabyte);
+                taken.first += call.Blocks * Megabyte;
+                taken.second = call.Refusal;
+            }
+            return taken;
+        };
+        for (int u = 0; u < k; ++u) {
+            const int64_t before = TSqliteMemory::Total();
+            const auto [taken, refusal] = fill(user(u));
+            EXPECT_LE(taken, share) << u;
+            if (before + share < TSqliteMemory::NearCeiling) {
+                EXPECT_EQ(refusal, TSqliteCall::TRefusal::Share) << u;
+                EXPECT_GE(taken, share - 4 * Megabyte) << u;
+            } else {
+                EXPECT_TRUE(refusal == TSqliteCall::TRefusal::Share || refusal == TSqliteCall::TRefusal::NearCeiling) << u;
+                EXPECT_GE(taken, std::min(share, TSqliteMemory::SmallUserShare) - 4 * Megabyte) << u;
+            }
+        }
+        const auto [taken, refusal] = fill(user(999));
+        EXPECT_GE(taken, std::min(shareOf(k + 1), TSqliteMemory::SmallUserShare) - 4 * Megabyte);
+        EXPECT_NE(refusal, TSqliteCall::TRefusal::Ceiling);
+        {
+            // The share's limit a call answers with (its refusal's text) counts the users who hold.
+            QString refused;
+            const auto next = holdings.Admit(user(1000), TCallKind::Short, refused);
+            ASSERT_TRUE(next) << refused.toStdString();
+            EXPECT_EQ(next->ShareLimit(), shareOf(k + 2));
+        }
+        const TCaller administrator = TCaller::OfUser(u"book|admin"_qs, u"a"_qs, true);
+        const int kept = int(TSqliteMemory::KeptBytes / Megabyte) / 2 - 1;
+        for (int i = 0; i < 2; ++i) {
+            const THeldCalls::TTaken call = calls.Hold(administrator, Megabyte, kept);
+            EXPECT_EQ(call.Blocks, kept);
+        }
     }
 }

@@ -93,13 +93,15 @@ TEST(TBookWaits, ReadersThatTakeTurnsKeepTheLogBeyondItsBoundNoLongerThanTheStat
     ASSERT_TRUE(Await([&] { return reads > 0; }, 30000));
 
     // Rows of 4 MiB written and deleted until the log stands beyond its bound once a write has
-    // answered: the server has found it so by then.
+    // answered: the server has found it so by then. On a busy machine the write limit may end
+    // one; what it wrote stays in the log all the same, and the next goes on.
     const QString big = u"insert into DbValue(IID,FdName,XmlValue) select x, 'big', '%1' from %2"_qs.arg(
         QString(4 * 1024 * 1024, QLatin1Char('w')), NumbersSql(1, 15));
-    for (int round = 0; round < 10 && FileSize(wal) <= ServedJournalLimitBytes; ++round) {
-        ASSERT_EQ(writer.Effect(big), S_OK);
-        ASSERT_EQ(writer.Effect(u"delete from DbValue where FdName='big'"_qs), S_OK);
-    }
+    for (int round = 0; round < 20 && FileSize(wal) <= ServedJournalLimitBytes; ++round)
+        for (const QString& sql : {big, u"delete from DbValue where FdName='big'"_qs}) {
+            const QString failure = CallFailure([&] { writer.Effect(sql); });
+            ASSERT_TRUE(failure.isEmpty() || failure.contains(u"写入占用账套超过"_qs)) << failure.toStdString();
+        }
     QElapsedTimer beyond;
     beyond.start();
     ASSERT_GT(FileSize(wal), ServedJournalLimitBytes) << "the writes never took the log beyond its bound";
@@ -109,8 +111,22 @@ TEST(TBookWaits, ReadersThatTakeTurnsKeepTheLogBeyondItsBoundNoLongerThanTheStat
     poster = std::thread([&] {
         const QString post = u"insert into DbValue(IID,FdName,XmlValue) select x, 'post', 'p' from %1"_qs.arg(NumbersSql(1, 1));
         while (going) {
-            const bool done = writer.Effect(post) == S_OK && writer.Effect(u"delete from DbValue where FdName='post'"_qs) == S_OK;
-            ++(done ? posts : failedPosts);
+            // Each begins with the delete: one that failed leaves no row to stop the next.
+            QString cause;
+            const QString failure = CallFailure([&] {
+                int affected = 0;
+                for (const QString& sql : {u"delete from DbValue where FdName='post'"_qs, post})
+                    if (writer.Proxy().ExecuteEffectSql(writer.Id, sql, affected, &cause) != S_OK) {
+                        if (cause.isEmpty()) cause = u"failed: "_qs + sql;
+                        return;
+                    }
+            });
+            if (!failure.isEmpty()) cause = failure;
+            ++(cause.isEmpty() ? posts : failedPosts);
+            if (!cause.isEmpty()) {
+                std::lock_guard guard(lock);
+                otherFailure = cause;
+            }
             std::this_thread::sleep_for(100ms);
         }
     });
@@ -128,7 +144,7 @@ TEST(TBookWaits, ReadersThatTakeTurnsKeepTheLogBeyondItsBoundNoLongerThanTheStat
     const bool postedOn = Await([&] { return posts > 2; }, 10 * stated);
     stop();
     EXPECT_TRUE(postedOn);
-    EXPECT_EQ(failedPosts.load(), 0);
+    EXPECT_EQ(failedPosts.load(), 0) << otherFailure.toStdString();
     EXPECT_TRUE(cut) << "the log stood beyond its bound for " << took << " ms";
     EXPECT_LE(took, stated);
     EXPECT_TRUE(readOn);
