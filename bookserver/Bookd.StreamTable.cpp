@@ -275,7 +275,10 @@ void TStreamTable::SessionEnded(const QString& Session) {
             if (conn.User.isEmpty() || conn.Session != Session) continue;
             // Its streams' places are taken back now: they count no more.
             for (auto& [stream, s] : conn.Streams)
-                if (s.GaveWay.isEmpty()) GiveUp(conn, s, EndingText());
+                if (s.GaveWay.isEmpty()) {
+                    GiveUp(conn, s, EndingText());
+                    s.SessionEnded = true;
+                }
             conn.User.clear();
             conn.Administrator = false;
             conn.Session.clear();
@@ -548,9 +551,10 @@ TStreamTable::TTime TStreamTable::AnswerDueAt(const TStream& S) const {
 
 TStreamTable::TTime TStreamTable::DueAt(const TStream& S) const {
     if (S.Closed || S.Reported) return TTime::max();
-    // A place taken back: a request not yet whole ends now; a call under way answers first, its
-    // status telling its program why, and that answer has its clock as any has.
-    if (!S.GaveWay.isEmpty()) return !S.Whole ? TTime::min() : AnswerDueAt(S);
+    // A place taken back: a call under way answers first, its status telling its program why
+    // (that of a session that ended with the clock of any answer: nobody waits for its place).
+    if (!S.GaveWay.isEmpty())
+        return !S.Whole ? TTime::min() : !S.Finished ? TTime::max() : S.SessionEnded ? AnswerDueAt(S) : TTime::min();
     return std::min({RequestDueAt(S), KeptDueAt(S), AnswerDueAt(S)});
 }
 

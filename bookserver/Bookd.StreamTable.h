@@ -138,7 +138,9 @@ struct TStreamId {
 //     whether its user's session ended with none named on it since (Left).
 //  7. A place taken back counts no more from the step that admits the newcomer (its later
 //     LetGo and End count nothing, Hold refuses it), and its stream is due at once with its
-//     cause (a call under way once its answer was handed), for its loop to refuse or reset. Only these are taken back, the one idle longest first: a request not
+//     cause (a call under way once its answer was handed; that of a session that ended once
+//     its answer's clock ran out, so that the status its call ends with reaches its program),
+//     for its loop to refuse or reset. Only these are taken back, the one idle longest first: a request not
 //     yet whole that sent nothing for BehindPaceAfter, or a whole answer whose peer took
 //     nothing of it for KeptWhole; never a stream begun within KeptWhole, a call that runs, nor
 //     the Administrator's.
@@ -248,6 +250,7 @@ private:
         bool Closed = false;
         bool Reported = false;
         QString GaveWay; // its place was taken back: why (it counts no more)
+        bool SessionEnded = false; // given up as its session ended: its answer's status still goes
         int64_t Queued = 0;
         bool Finished = false;
         TTime AnswerSince{};
