@@ -34,6 +34,10 @@ QString GivenUpText() {
     return QStringLiteral("调用占用的系统管理员的位置已让出，其答复已发出，服务器结束了这次调用");
 }
 
+// How long the answer of a call whose session ended may wait for its peer to take its next bytes
+// (its status among them) before its stream is reset.
+constexpr std::chrono::seconds EndedAnswerGrace{1};
+
 QString EndingText() {
     return QStringLiteral(
         "本连接上的会话已结束（注销、闲置过久，或其用户已被停用、删除或改了密码），服务器结束了这次调用");
@@ -273,16 +277,40 @@ void TStreamTable::SessionEnded(const QString& Session) {
         std::lock_guard lock(FLock);
         for (auto& [id, conn] : FConnections) {
             if (conn.User.isEmpty() || conn.Session != Session) continue;
-            // Its streams' places are taken back now: they count no more.
-            for (auto& [stream, s] : conn.Streams)
-                if (s.GaveWay.isEmpty()) {
+            // Its calls' places are taken back now: they count no more. A stream whose request
+            // has not yet shown whose it is (a login again, say) is nobody's from now, as its
+            // connection is.
+            std::vector<TStream*> unnamed;
+            for (auto& [stream, s] : conn.Streams) {
+                if (!s.GaveWay.isEmpty()) continue;
+                if (s.Named) {
                     GiveUp(conn, s, EndingText());
                     s.SessionEnded = true;
+                } else {
+                    Move(conn, -1, -int(s.Kept), -s.Held);
+                    unnamed.push_back(&s);
                 }
+            }
             conn.User.clear();
             conn.Administrator = false;
             conn.Session.clear();
             conn.Left = true;
+            // Each where nobody's rooms have room for it; else it counts no more and ends.
+            for (TStream* s : unnamed) {
+                const auto a = FAddresses.find(conn.Group);
+                const THolder address = a == FAddresses.end() ? THolder() : a->second;
+                const int kept = FLimits.AdministratorStreams;
+                if (!s->Kept && address.Streams - address.Kept + 1 <= FLimits.AddressStreams - kept &&
+                    address.Bytes + s->Held <= FLimits.HolderBytes &&
+                    FNobodyRoom.Ask(HolderKey(conn), 1) == TRoom::TAnswer::Fits) {
+                    Move(conn, 1, 0, s->Held);
+                } else {
+                    s->Kept = false;
+                    s->UntilChecked = false;
+                    s->GaveWay = EndingText();
+                    s->SessionEnded = true;
+                }
+            }
             // Its loop tells the front where it stands now, and ends its streams.
             if (conn.Wake && !conn.Closed) wakes.push_back(conn.Wake);
         }
@@ -552,9 +580,12 @@ TStreamTable::TTime TStreamTable::AnswerDueAt(const TStream& S) const {
 TStreamTable::TTime TStreamTable::DueAt(const TStream& S) const {
     if (S.Closed || S.Reported) return TTime::max();
     // A place taken back: a call under way answers first, its status telling its program why
-    // (that of a session that ended with the clock of any answer: nobody waits for its place).
+    // (that of a session that ended while its peer takes its bytes, and a second after).
     if (!S.GaveWay.isEmpty())
-        return !S.Whole ? TTime::min() : !S.Finished ? TTime::max() : S.SessionEnded ? AnswerDueAt(S) : TTime::min();
+        return !S.Whole       ? TTime::min()
+               : !S.Finished  ? TTime::max()
+               : S.SessionEnded ? S.AnswerSince + EndedAnswerGrace
+                                : TTime::min();
     return std::min({RequestDueAt(S), KeptDueAt(S), AnswerDueAt(S)});
 }
 

@@ -139,7 +139,8 @@ struct TStreamId {
 //  7. A place taken back counts no more from the step that admits the newcomer (its later
 //     LetGo and End count nothing, Hold refuses it), and its stream is due at once with its
 //     cause (a call under way once its answer was handed; that of a session that ended once
-//     its answer's clock ran out, so that the status its call ends with reaches its program),
+//     its peer took none of its answer for a second, so that the status its call ends with
+//     reaches a program that reads),
 //     for its loop to refuse or reset. Only these are taken back, the one idle longest first: a request not
 //     yet whole that sent nothing for BehindPaceAfter, or a whole answer whose peer took
 //     nothing of it for KeptWhole; never a stream begun within KeptWhole, a call that runs, nor

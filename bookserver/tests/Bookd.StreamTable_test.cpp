@@ -332,9 +332,10 @@ TEST(TStreamTable, TheAdministratorsRoomBeforeALoginIsForWhatHeProved) {
 }
 
 // A connection is the user's of its latest session call, and leaves him when that session
-// ends: its open streams count no more from then on and are due at once, his room is free
-// at once, and their ends count nothing twice; the connection gives way first and a later
-// session call makes it its user's again.
+// ends: its open calls count no more from then on and are due at once, his room is free at
+// once, and their ends count nothing twice; a stream whose request has not yet shown whose it
+// is (a login again) is nobody's then, as its connection; the connection gives way first and a
+// later session call makes it its user's again.
 TEST(TStreamTable, AConnectionIsTheUsersOfTheLiveSessionItCarries) {
     TTable t;
     const TConnectionId c = t.Connection("A", "U");
@@ -347,6 +348,8 @@ TEST(TStreamTable, AConnectionIsTheUsersOfTheLiveSessionItCarries) {
     EXPECT_EQ(t.Table.OfUser("V").Streams, 3);
     EXPECT_EQ(t.Table.OfUser("V").Bytes, MB);
     EXPECT_EQ(t.Table.UsersStreams(), 3);
+    ASSERT_TRUE(t.Table.Named(open[0], TClaim::Session, refusal)) << qPrintable(refusal);
+    ASSERT_TRUE(t.Table.Named(open[1], TClaim::Session, refusal)) << qPrintable(refusal);
 
     t.Table.SessionEnded("U's"); // not the one it carries
     EXPECT_EQ(t.Woken, 0);
@@ -356,33 +359,37 @@ TEST(TStreamTable, AConnectionIsTheUsersOfTheLiveSessionItCarries) {
     EXPECT_EQ(t.Table.OfUser("V").Streams, 0);
     EXPECT_EQ(t.Table.OfUser("V").Bytes, 0);
     EXPECT_EQ(t.Table.UsersStreams(), 0);
-    EXPECT_EQ(t.Table.NobodyStreams(), 0) << "never counted to nobody's";
-    EXPECT_EQ(t.Table.OfAddress("A").Streams, 0);
-    EXPECT_EQ(t.Table.OfServer().Streams, 0);
+    EXPECT_EQ(t.Table.NobodyStreams(), 1) << "the stream not yet named, and no call of his";
+    EXPECT_EQ(t.Table.OfAddress("A").Streams, 1);
+    EXPECT_EQ(t.Table.OfServer().Streams, 1);
     EXPECT_EQ(t.Table.OfServer().Bytes, 0);
     const TConnectionStanding standing = t.Table.Standing(c);
     EXPECT_TRUE(standing.Left);
     EXPECT_FALSE(standing.HasUser);
     EXPECT_FALSE(t.Table.Hold(open[1], 1, refusal));
+    EXPECT_TRUE(t.Table.Hold(open[2], 1, refusal)) << qPrintable(refusal);
     const auto due = t.Table.Due(T0);
-    EXPECT_EQ(due.size(), 3u);
-    for (const auto& d : due)
+    ASSERT_EQ(due.size(), 2u);
+    for (const auto& d : due) {
+        EXPECT_NE(d.Id, open[2]);
         EXPECT_TRUE(d.Cause.contains(QStringLiteral("会话已结束"))) << qPrintable(d.Cause);
+    }
     // His room is whole for his other connections at once.
     t.Begin(t.Connection("B", "V"), 4);
     t.End(open[0]);
-    EXPECT_EQ(t.Table.OfServer().Bytes, 0);
+    EXPECT_EQ(t.Table.OfServer().Bytes, 1);
     EXPECT_EQ(t.Table.OfUser("V").Streams, 4);
     // A new stream of it is nobody's; a later session call makes it its user's again.
     const TStreamId fresh = t.Begin(c);
     ASSERT_NE(fresh.Stream, 0) << qPrintable(t.Refusal);
-    EXPECT_EQ(t.Table.OfAddress("A").Streams, 1);
+    EXPECT_EQ(t.Table.OfAddress("A").Streams, 2);
     ASSERT_TRUE(t.Table.Adopt(c, "U", false, "U's again", refusal)) << qPrintable(refusal);
     EXPECT_FALSE(t.Table.Standing(c).Left);
-    EXPECT_EQ(t.Table.OfUser("U").Streams, 1) << "the streams that left are not his again";
+    EXPECT_EQ(t.Table.OfUser("U").Streams, 2) << "the calls that left are not his again";
     t.End(open[1]);
     t.End(open[2]);
     EXPECT_EQ(t.Table.OfServer().Streams, 5);
+    EXPECT_EQ(t.Table.OfServer().Bytes, 0);
 }
 
 TEST(TStreamTable, AStreamIsReleasedExactlyOnce) {
