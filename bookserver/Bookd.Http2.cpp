@@ -237,7 +237,7 @@ struct THttp2Session::TCallbacks {
 };
 
 THttp2Session::THttp2Session(IHttp2Streams& Above, const THttp2Limits& Limits, TTime Now)
-    : FAbove(Above), FLimits(Limits), FLastHeard(Now), FThread(std::this_thread::get_id()) {
+    : FAbove(Above), FLimits(Limits), FLastHeard(Now), FTakingSince(Now), FThread(std::this_thread::get_id()) {
     nghttp2_session_callbacks* callbacks = nullptr;
     Check(nghttp2_session_callbacks_new(&callbacks));
     nghttp2_session_callbacks_set_on_begin_headers_callback(callbacks, TCallbacks::BeginHeaders);
@@ -474,6 +474,7 @@ void THttp2Session::Written(size_t Bytes) {
     Q_ASSERT(std::this_thread::get_id() == FThread);
     Q_ASSERT(Bytes <= FOut.size() - FOutAt);
     FOutAt += Bytes;
+    FTaken += Bytes;
     if (FOutAt == FOut.size()) {
         FOut.clear();
         FOutAt = 0;
@@ -497,6 +498,14 @@ bool THttp2Session::IsDone() const {
 bool THttp2Session::Tick(TTime Now) {
     Q_ASSERT(std::this_thread::get_id() == FThread);
     if (!FSession || !FFailure.empty()) return FFailure.empty();
+    if (!OutboundFull() || FTaken != FTakenAtTick) {
+        FTakenAtTick = FTaken;
+        FTakingSince = Now;
+    } else if (Now - FTakingSince >= FLimits.StallAfter) {
+        return Fail("the peer took none of the server's bytes for " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(Now - FTakingSince).count()) +
+                    " s");
+    }
     if (FPinging) {
         if (Now - FPingSent < FLimits.PingAnswer) return true;
         FPinging = false;
@@ -513,7 +522,8 @@ bool THttp2Session::Tick(TTime Now) {
 }
 
 THttp2Session::TTime THttp2Session::NextTick() const {
-    return FPinging ? FPingSent + FLimits.PingAnswer : FLastHeard + FLimits.PingAfter;
+    const TTime ping = FPinging ? FPingSent + FLimits.PingAnswer : FLastHeard + FLimits.PingAfter;
+    return OutboundFull() ? std::min(ping, FTakingSince + FLimits.StallAfter) : ping;
 }
 
 void THttp2Session::Shutdown(TTime Now) {

@@ -37,6 +37,10 @@ struct THttp2Limits {
     // bytes) is a request's; others are charged as frames without one.
     int64_t ShortData = 1 << 10;
     std::chrono::milliseconds PingAfter{60 * 1000}, PingAnswer{20 * 1000};
+    // A peer that takes none of the server's bytes for this long while the outbound buffer is
+    // at its bound ends (the loop reads nothing of it then, so its pings' clock would wait
+    // PingAfter and PingAnswer more, its streams and their answers held all the while).
+    std::chrono::milliseconds StallAfter{60 * 1000};
 };
 
 // The frame kinds counted as the peer sends them (any kind above Continuation is Other).
@@ -122,6 +126,8 @@ public:
 //     or with answer bytes the peer's windows can no longer take.
 //  9. Shutdown sends the shutdown notice, then, once the peer answered its PING (or PingAnswer
 //     passed), GOAWAY with the last stream the server took.
+// 10. A connection whose outbound buffer stood at its bound, none of it taken, at each Tick of
+//     StallAfter ends.
 class THttp2Session {
 public:
     using TTime = std::chrono::steady_clock::time_point;
@@ -236,6 +242,10 @@ private:
     int FDepth = 0; // inside nghttp2's mem_recv or mem_send
     TTime FLastHeard;
     TTime FPingSent{};
+    // The bytes the peer took in all; their count and the time at the Tick that last saw the
+    // outbound buffer below its bound or some of it taken.
+    uint64_t FTaken = 0, FTakenAtTick = 0;
+    TTime FTakingSince;
     bool FPinging = false;
     bool FShuttingDown = false, FGoneAway = false;
     bool FPeerEnded = false;

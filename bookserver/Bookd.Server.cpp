@@ -176,6 +176,8 @@ void TBookServer::Start() {
     auto pool = std::make_unique<TWorkPool>(TWorkLimits::Of(calls));
     THttp2Limits http2;
     http2.Streams = ConnectionStreams(FImpl->Options.SessionCalls);
+    // A peer that takes none of what waits for it ends on the answers' clock.
+    http2.StallAfter = std::chrono::milliseconds(std::max(FImpl->Options.StatementMs, FewestAnswerMs));
     TGrpcLimits grpcLimits;
     grpcLimits.MessageBytes = ReceiveMessageBytes;
     auto streams = std::make_shared<TStreamTable>(TStreamLimits::Of(

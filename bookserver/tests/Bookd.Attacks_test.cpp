@@ -1931,24 +1931,75 @@ TEST(TBookAttacks, AnswersWaitingForWindowOnConnectionsShutDownAgainAndAgainLeav
                          ::shutdown(raw.Fd, SHUT_RDWR);
                      }
                  });
-                 // His counts came back: two connections' Noops, four at a time on each (his
-                 // session's calls under way), are all answered.
+                 // His counts came back: two connections from the address of his login, their
+                 // Noops four at a time on each (his session's calls under way), are all answered.
                  int answered = 0;
                  std::vector<std::unique_ptr<TRaw>> conns;
                  for (int k = 0; k < 2; ++k) {
-                     conns.push_back(std::make_unique<TRaw>(port, From(k).c_str()));
+                     conns.push_back(std::make_unique<TRaw>(port, From(0).c_str()));
                      conns.back()->Hello();
                  }
+                 QStringList unanswered;
                  for (uint32_t first = 1; first < 33; first += 8) {
                      for (auto& r : conns)
                          for (uint32_t id = first; id < first + 8; id += 2)
                              r->Send(NoopCall(id, session));
-                     for (auto& r : conns)
-                         for (uint32_t id = first; id < first + 8; id += 2)
-                             answered += ReadUntilEnded(*r, id, 5000) && AnswerOf(*r, id).has_value();
+                     for (size_t k = 0; k < conns.size(); ++k)
+                         for (uint32_t id = first; id < first + 8; id += 2) {
+                             TRaw& r = *conns[k];
+                             if (ReadUntilEnded(r, id, 5000) && AnswerOf(r, id).has_value()) {
+                                 ++answered;
+                                 continue;
+                             }
+                             QString frames;
+                             for (const TRaw::TFrame& f : r.Frames)
+                                 if (f.Stream == id) frames += u" %1:%2"_qs.arg(f.Type).arg(QString::fromLatin1(f.Payload.toHex().left(80)));
+                             unanswered << u"connection %1%2, stream %3:%4"_qs.arg(k).arg(r.Ended ? u" (ended)"_qs : QString()).arg(id).arg(frames);
+                         }
                  }
-                 EXPECT_EQ(answered, 2 * 16);
+                 EXPECT_EQ(answered, 2 * 16) << unanswered.join(u"\n"_qs).toStdString();
              }},
     };
     RunAttacks(attacks);
+}
+
+// A clerk's connection opens its windows wide, asks for 30 MB of rows and then reads nothing,
+// pings and all: the server's answer fills the socket and its outbound buffer. The connection
+// ends once none of its bytes was taken for the answers' clock (the statement limit), long
+// before a quiet connection's ping would end it (60 s and 20 s more), its calls' places with
+// it: his program's next calls are answered.
+TEST(TBookAttacks, AConnectionWhosePeerTakesNothingEndsOnTheAnswersClock) {
+    THostedBooks books;
+    AddUsers(books, {{u"clerk"_qs, MD5Str(u"pw"_qs), NoRights}});
+    books.Stop();
+    OpenAccountBook(books.BookFile(u"账套"_qs))
+        ->ExecuteEffect(u"insert into DbValue(IID,FdName,StrValue) values (%1,'large',hex(zeroblob(7500000)))"_qs.arg(
+            G(CreateRandomGUID())));
+    constexpr int StatementSeconds = 2;
+    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path(), 0,
+                         {u"--statement-seconds"_qs, QString::number(StatementSeconds)});
+    ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+    TRaw login(server.Port, "127.0.0.2", nullptr, 30s);
+    const QString session = RawLogin(login, u"clerk"_qs, u"pw"_qs);
+    ASSERT_FALSE(session.isEmpty());
+
+    TRaw stalled(server.Port, "127.0.0.2");
+    ASSERT_TRUE(stalled.Hello(0x7fffffff));
+    ASSERT_TRUE(stalled.Send(h2::Frame(h2::WindowUpdate, 0, 0, QByteArray("\x7f\xfe\xff\xff", 4)) +
+                             h2::Frame(h2::Headers, h2::EndHeaders, 1, CallHeaders("ExecuteColArrySql", true)) +
+                             SqlMessage(1, session, "select StrValue, StrValue from DbValue where FdName='large'")));
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray said = "was ended: the peer took none of the server's bytes";
+    ASSERT_TRUE(server.Server.WaitForOutput(said, 60000)) << server.Server.Output().right(2000).toStdString();
+    EXPECT_LT(clock.elapsed(), 60000) << "ended by the ping's clock, not by the bytes it took";
+    // His places came back: a connection of his session answers as many Noops as one may carry.
+    TRaw next(server.Port, "127.0.0.2");
+    ASSERT_TRUE(next.Hello());
+    int answered = 0;
+    for (uint32_t id = 1; id < 9; id += 2)
+        next.Send(NoopCall(id, session));
+    for (uint32_t id = 1; id < 9; id += 2)
+        answered += ReadUntilEnded(next, id, 10000) && AnswerOf(next, id).has_value();
+    EXPECT_EQ(answered, 4);
 }

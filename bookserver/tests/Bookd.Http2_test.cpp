@@ -462,6 +462,40 @@ TEST(THttp2Session, APeerThatNeverReadsStopsFramesAtTheBound) {
     EXPECT_EQ(c.Frames.Of(h2::Ping).size(), 50u);
 }
 
+// A peer that takes none of the bytes waiting at the bound ends once StallAfter passed so,
+// whatever else it sends; any byte it takes starts that clock again.
+TEST(THttp2Session, APeerThatTakesNoneOfTheBytesAtTheBoundEndsAfterItsBound) {
+    THttp2Limits limits;
+    limits.StallAfter = 5s;
+    TConnection c(limits);
+    c.Peer.OnHeadersEnd = [&](int32_t s, bool) {
+        c.Session.Respond(s, {{":status", "200"}});
+        c.Session.Send(s, std::string(4 << 20, 'x'));
+    };
+    const std::string wide = Setting(NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, 0x7fffffff) +
+                             Raw(WindowUpdate, 0, 0, Be32(0x7fffffff - uint32_t(DefaultWindow)));
+    ASSERT_TRUE(c.Feed(ClientStart() + wide + RequestFrame(1, "/a", true), false));
+    ASSERT_TRUE(c.Session.OutboundFull());
+    const auto t0 = c.T0;
+    EXPECT_EQ(c.Session.NextTick(), t0 + limits.StallAfter);
+    EXPECT_TRUE(c.Session.Tick(t0 + limits.StallAfter - 1ms));
+    // It takes a little: at the bound again, its clock starts from the Tick that sees it.
+    c.Session.Written(1000);
+    ASSERT_TRUE(c.Session.OutboundFull());
+    const auto t1 = t0 + limits.StallAfter;
+    EXPECT_TRUE(c.Session.Tick(t1));
+    EXPECT_EQ(c.Session.NextTick(), t1 + limits.StallAfter);
+    for (int i = 0; i < 50; ++i) // pings it sends are no bytes taken
+        c.Session.Feed(reinterpret_cast<const uint8_t*>(PingFrame().data()), 17, t1 + 1s);
+    EXPECT_TRUE(c.Session.Tick(t1 + limits.StallAfter - 1ms));
+    EXPECT_FALSE(c.Session.Tick(t1 + limits.StallAfter));
+    EXPECT_NE(c.Session.Failure().find("took none"), std::string::npos) << c.Session.Failure();
+    // Below the bound, nothing waits on the peer: no such clock runs.
+    TConnection idle(limits);
+    ASSERT_TRUE(idle.Feed(ClientStart()));
+    EXPECT_TRUE(idle.Session.Tick(idle.T0 + 10 * limits.StallAfter));
+}
+
 // Bytes the server drops (of a stream closed, or held by the layer above when its stream
 // closes) go back to the connection's window: the peer can go on sending.
 TEST(THttp2Session, DroppedBytesGiveTheirWindowBack) {
