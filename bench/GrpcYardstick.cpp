@@ -40,7 +40,7 @@ public:
     // Until the handler returns, a little before gRPC sends its status: enough for a benchmark.
     void KeepUntilEnded(std::shared_ptr<void> Kept) override { FKept.push_back(std::move(Kept)); }
     // gRPC's server knows no addresses of logins.
-    void LoggedIn() override {}
+    void LoggedIn(const std::string&) override {}
     bool Write(const google::protobuf::MessageLite&) override { return false; }
     // gRPC's synchronous write waits for its peer itself.
     bool Full() const override { return false; }

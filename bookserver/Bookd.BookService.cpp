@@ -141,7 +141,7 @@ TCallStatus TBookService::TryOpenSqlProxy(TServedCall* c, const dbx::OpenSession
             return TCallStatus::OK;
         }
         r->set_sessioniidstr(ToUtf8(id));
-        c->LoggedIn();
+        c->LoggedIn(ToUtf8(id));
         r->set_oldformpassword(oldForm);
         r->set_maxuploadbytes(S.Options.MaxUploadBytes);
     }

@@ -40,7 +40,8 @@ std::string Utf8(const QString& text) {
 struct TRequest {
     virtual ~TRequest() = default;
     std::string Session; // the session it names (empty: none)
-    bool AdministratorLogin = false; // a login of the built-in Administrator
+    bool Login = false;  // a login to a book
+    bool AdministratorLogin = false; // of it: in the name of the built-in Administrator, in any case
     virtual TCallStatus Run(TServedCall& Call, std::optional<std::string>& Reply,
                             std::unique_ptr<TAnswerRest>& Rest) = 0;
 };
@@ -71,8 +72,13 @@ template <class TParsed, class TService, class TMethodOf> TMethod ParsedBy(TServ
         request->M = method;
         if (!request->Q.ParseFromString(message)) return nullptr;
         request->Session = SessionNamed(request->Q);
-        if constexpr (std::is_same_v<decltype(request->Q), dbx::OpenSessionRequest>)
-            request->AdministratorLogin = request->Q.username() == BuiltInUserName;
+        if constexpr (std::is_same_v<TService, TBookService> &&
+                      std::is_same_v<decltype(request->Q), dbx::OpenSessionRequest>) {
+            request->Login = true;
+            request->AdministratorLogin =
+                QString::fromStdString(request->Q.username())
+                    .compare(QLatin1String(BuiltInUserName), Qt::CaseInsensitive) == 0;
+        }
         return request;
     };
     return m;
@@ -195,6 +201,7 @@ struct TCallState {
     std::optional<TClock::time_point> Deadline;
     std::function<void(std::function<void(IServedConnection&)>)> Post;
     std::function<void()> LoggedIn;
+    std::shared_ptr<TCallServices> Services;
 
     // Its stream in the server's table, ended by the last of its holders: its stream while open,
     // and its task once queued (the worker when it ran, the loop when it was withdrawn).
@@ -261,9 +268,7 @@ public:
         }
         S->Kept.push_back(std::move(Kept));
     }
-    void LoggedIn() override {
-        if (S->LoggedIn) S->LoggedIn();
-    }
+    void LoggedIn(const std::string& Session) override;
     bool Write(const google::protobuf::MessageLite& Message) override;
     bool Full() const override {
         std::lock_guard lock(S->Lock);
@@ -344,6 +349,41 @@ TServedConnection& Served(IServedConnection& c) {
     return static_cast<TServedConnection&>(c);
 }
 
+// The connection becomes the user's of the live session Session (his in Holder): nothing
+// changes when it names none that lives; false, with Refusal, when the table refuses. Under
+// the sessions' lock, so that the session cannot end between the look and the adoption
+// (an end tells the table under that lock).
+bool Carries(TCallServices& Services, TConnectionId Connection, const std::string& Session,
+             TWorkHolder& Holder, QString& Refusal) {
+    TBookServer::TImpl& server = Services.Server;
+    const QString id = QString::fromStdString(Session);
+    std::lock_guard lock(server.SessionsLock);
+    const auto* found = server.Sessions.Find(id);
+    if (!found || !found->Book) return true;
+    Holder.User = TBookServer::TImpl::HolderOf(*found->Book, found->User.IID);
+    Holder.Administrator = found->User.IID == AdministratorIID;
+    return Services.Streams->Adopt(Connection, Holder.User, Holder.Administrator, id, Refusal);
+}
+
+// What a new connection of the address may take of the Administrator's room before a login.
+TBeforeLogin BeforeLogin(TCallServices& Services, const QString& Group) {
+    bool any = false;
+    if (Services.Server.Logins.KnownAddress(QLatin1String(BuiltInUserName), Group, any))
+        return TBeforeLogin::HisAddress;
+    return any ? TBeforeLogin::None : TBeforeLogin::HisLogin;
+}
+
+void TWireCall::LoggedIn(const std::string& Session) {
+    // The connection is the user's before the login's answer goes: its login's place in the
+    // Administrator's room is then his, or given up.
+    TWorkHolder holder;
+    QString refusal;
+    if (!Carries(*S->Services, S->Counted.Connection, Session, holder, refusal))
+        S->Services->Log->Said(QStringLiteral("a login's connection from %1 stays nobody's: %2")
+                                   .arg(PeerAddress(S->Peer), refusal));
+    if (S->LoggedIn) S->LoggedIn();
+}
+
 void TWireCall::TryCancel(const TCallStatus& Why) {
     if (!S->Cancel()) return;
     S->Post([id = S->Id, Why](IServedConnection& c) { Served(c).GiveUpOf(id, Why); });
@@ -387,7 +427,11 @@ bool TWireCall::TryRead(google::protobuf::MessageLite& Message, bool& Ended) {
 TServedConnection::TServedConnection(std::shared_ptr<TCallServices> Services,
                                      std::shared_ptr<const TMethods> Methods, const TConnectionHooks& Hooks)
     : FServices(std::move(Services)), FMethods(std::move(Methods)), FHooks(Hooks),
-      FId(FServices->Streams->Open(Hooks.Group)) {
+      FId(FServices->Streams->Open(Hooks.Group, BeforeLogin(*FServices, Hooks.Group), [post = Hooks.Post] {
+          // Its user or its streams changed on another thread: its loop looks at its clocks and
+          // tells the front where it stands.
+          if (post) post([](IServedConnection&) {});
+      })) {
     TStreamTable& streams = *FServices->Streams;
     TGrpcConnection::THandlers h;
     h.Begins = [this, &streams](TGrpcCallId id) {
@@ -501,21 +545,12 @@ std::shared_ptr<TCallState> TServedConnection::Find(TGrpcCallId Id) const {
 bool TServedConnection::Whose(TCallState& State, const std::string& Session, bool AdministratorLogin,
                               TWorkHolder& Holder, QString& Refusal) {
     State.Named = true;
+    TClaim claim = AdministratorLogin ? TClaim::HisLogin : TClaim::Nobody;
     if (!Session.empty()) {
-        TBookServer::TImpl& server = FServices->Server;
-        std::optional<TBookServer::TImpl::TSession> session;
-        {
-            std::lock_guard lock(server.SessionsLock);
-            if (const auto* found = server.Sessions.Find(QString::fromStdString(Session))) session = *found;
-        }
-        if (session && session->Book) {
-            Holder.User = TBookServer::TImpl::HolderOf(*session->Book, session->User.IID);
-            Holder.Administrator = session->User.IID == AdministratorIID;
-            // The connection is that user's from now on (a connection that has a user keeps it).
-            if (!FServices->Streams->Adopt(FId, Holder.User, Holder.Administrator, Refusal)) return false;
-        }
+        if (!Carries(*FServices, FId, Session, Holder, Refusal)) return false;
+        claim = Holder.Administrator ? TClaim::His : TClaim::Session;
     }
-    return FServices->Streams->Named(Counted(State.Id), Holder.Administrator || AdministratorLogin, Refusal);
+    return FServices->Streams->Named(Counted(State.Id), claim, Refusal);
 }
 
 void TServedConnection::Called(TGrpcCall& Call) {
@@ -538,6 +573,7 @@ void TServedConnection::Called(TGrpcCall& Call) {
         state->Deadline = TClock::now() + std::chrono::duration_cast<TClock::duration>(*Call.Timeout);
     state->Post = FHooks.Post;
     state->LoggedIn = FHooks.LoggedIn;
+    state->Services = FServices;
     state->Streams = FServices->Streams;
     state->Counted = Counted(Call.Id);
     state->Method = &method;
@@ -578,6 +614,9 @@ void TServedConnection::Run(const std::shared_ptr<TCallState>& State, TRequest& 
         parked.Rest.reset();
         status = TCallStatus(grpc::StatusCode::INTERNAL, Utf8(UnexpectedFailureText()));
     }
+    // A login that did not make the Administrator's session (it failed, was told to wait, or was
+    // another's) gives up his room before its answer goes, whether or not its peer takes it.
+    if (Request.Login) State->Streams->LeaveRoom(State->Counted);
     if (parked.Rest) return Turns(State, std::move(parked));
     parked = TParked();
     Ends(State, status, std::move(reply));
@@ -761,6 +800,14 @@ void TCallLog::Said(const QString& Line) {
 
 TConnectionMaker CallsMaker(std::shared_ptr<TCallServices> Services) {
     auto methods = std::make_shared<const TMethods>(MethodsOf(Services->Book, Services->File));
+    {
+        // A connection is its user's while it carries a live session of his: the end of that
+        // session is told the table in the step that ends it.
+        std::lock_guard lock(Services->Server.SessionsLock);
+        Services->Server.Sessions.Ended = [streams = Services->Streams](const QString& id) {
+            streams->SessionEnded(id);
+        };
+    }
     return [services = std::move(Services), methods](const TConnectionHooks& hooks) -> std::unique_ptr<IServedConnection> {
         return std::make_unique<TServedConnection>(services, methods, hooks);
     };

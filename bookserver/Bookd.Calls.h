@@ -72,7 +72,8 @@ struct TCallServices {
 //  1. A call is parsed on the connection's loop and queued in the line of the user of the
 //     session its request names (the Administrator's for a book's Administrator), nobody's
 //     otherwise; a refusal of the pool, or a message that does not parse, is its answer at once.
-//     Once a call names a live session, the connection is that user's.
+//     A connection is the user's of the live session its latest session call named, or that a
+//     login made on it (before the login's answer goes), until that session ends.
 //  2. A call whose stream ends before its turn is withdrawn and never runs; one that runs is
 //     told the end (IsCancelled, and its waits end), and what it kept goes then.
 //  3. A worker never calls nghttp2: its answer's messages and its status are posted to the

@@ -40,6 +40,7 @@ struct TConnectionStanding {
     bool HasUser = false;       // a call of a live session was made on it: it is its user's
     bool Administrator = false; // its user is a book's Administrator: it never gives way
     QString User;               // the holder it counts to, when HasUser
+    bool Left = false; // its user's session ended, and none was named on it since: it gives way first
 };
 
 // Invariants (the implementation's):

@@ -909,6 +909,9 @@ void TConnectionFront::TImpl::Stand(TConnection& c, const TConnectionStanding& s
     c.Standing = standing;
     const QString holder = standing.HasUser ? standing.User : QLatin1Char('@') + c.Group;
     if (c.GivesWay || (holder == c.Holder && standing.Administrator == c.HolderAdministrator)) return;
+    // The Administrator's connection stays his once his session ended, until it ends or carries
+    // another's session: no one else takes his program's place while it closes.
+    if (c.HolderAdministrator && standing.Left) return;
     Count(c, -1);
     c.Holder = holder;
     c.HolderAdministrator = standing.Administrator;
@@ -929,20 +932,23 @@ bool TConnectionFront::TImpl::MakeRoom(TRoom& room, const QString& holder, const
 
 TConnection* TConnectionFront::TImpl::Idlest(const QString& holder, const QString& group, TClock::time_point now,
                                              bool known) {
-    // An idle one (no stream), never an Administrator's; the idlest. A stranger's taken within
-    // KeptMs is kept for its login (but for an address from which a login was made lately: a
-    // flood of strangers' connections keeps no program out of its shop's address); a user's
-    // has passed its login and is kept no longer than any of his (else a user who opens
-    // connections as fast as they are taken back keeps every newcomer out).
+    // Never an Administrator's: one whose user's session ended first, whatever it has open (its
+    // streams end), else an idle one (no stream); the idlest. A stranger's taken within KeptMs
+    // is kept for its login (but for an address from which a login was made lately: a flood of
+    // strangers' connections keeps no program out of its shop's address); one that passed its
+    // login is kept no longer than any (else a user who opens connections as fast as they are
+    // taken back keeps every newcomer out).
     const auto mine = ByHolder.find(holder);
     if (mine == ByHolder.end()) return nullptr;
     TConnection* way = nullptr;
     for (TConnection* d : mine->second) {
-        if (d->GivesWay || d->Dead || d->HolderAdministrator || d->Standing.Streams > 0 ||
-            (!group.isEmpty() && d->Group != group) ||
-            (now - d->Accepted < std::chrono::milliseconds(Limits.KeptMs) && !d->Standing.HasUser && !known))
+        if (d->GivesWay || d->Dead || d->HolderAdministrator || (!group.isEmpty() && d->Group != group) ||
+            (d->Standing.Streams > 0 && !d->Standing.Left) ||
+            (now - d->Accepted < std::chrono::milliseconds(Limits.KeptMs) && !d->Standing.HasUser &&
+             !d->Standing.Left && !known))
             continue;
-        if (!way || d->Active.load() < way->Active.load()) way = d;
+        if (!way || std::pair(!d->Standing.Left, d->Active.load()) < std::pair(!way->Standing.Left, way->Active.load()))
+            way = d;
     }
     return way;
 }

@@ -73,9 +73,10 @@ struct TFrontLimits {
 //     a connection that has ended is dropped. Posting never blocks on a peer.
 //  3. An ended connection's socket is closed, its IServedConnection closed (its streams released)
 //     and its counts given back, in one step on its loop.
-//  4. When the server is full, a connection without a user and without a stream gives way
-//     first, then a user's connections beyond his bound, the user who holds the most first;
-//     never an Administrator's.
+//  4. When a room of connections is full, a new one takes the place of another holder's by the
+//     rule (TFrontLimits); of a holder's, one whose user's session ended gives way first,
+//     whatever it has open, then his idlest; never an Administrator's (his stays his once his
+//     session ended, until it ends or carries another's).
 //  5. Between two looks of a loop at its open connections' events (all that are ready), its TLS
 //     handshakes take at most HandshakeRoundMs and one step more: a flood of handshakes slows
 //     handshakes alone, and strangers' slow those of no address from which a login was made

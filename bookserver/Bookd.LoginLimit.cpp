@@ -1,7 +1,12 @@
 // The limit on guessing passwords.
 #include "bookserver/Bookd.LoginLimit.h"
 
+#include "bookserver/Bookd.Failures.h"
+
+#include <QFile>
 #include <QHostAddress>
+#include <QSaveFile>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -53,7 +58,7 @@ std::chrono::milliseconds TLoginLimit::Wait(const TKey& Key, TClock::time_point 
 std::chrono::milliseconds TLoginLimit::WaitOf(const QString& Book, const QString& Name, const QString& Address,
                                               TClock::time_point Now) const {
     std::chrono::milliseconds wait = std::max(Wait({'a', {}, {}, Address}, Now), Wait({'u', Book, Name, Address}, Now));
-    const auto known = FKnown.find({Book, Name});
+    const auto known = FKnown.find({Name, Book});
     if (known == FKnown.end() || std::find(known->second.begin(), known->second.end(), Address) == known->second.end())
         wait = std::max(wait, Wait({'n', Book, Name, {}}, Now));
     return wait;
@@ -81,11 +86,13 @@ std::chrono::milliseconds TLoginLimit::Settle(const QString& Book, const QString
         const int failures = found == FCounts.end() || Forgotten(found->second, now) ? 0 : found->second.Failures;
         Drop(own);
         Forgive({'a', {}, {}, address}, failures, now);
-        std::deque<QString>& known = FKnown[{Book, name}];
+        std::deque<QString>& known = FKnown[{name, Book}];
+        const bool latest = !known.empty() && known.back() == address;
         std::erase(known, address);
         known.push_back(address);
         while (known.size() > FSettings.KnownAddresses)
             known.pop_front();
+        if (!latest && name == FKeptName && !Book.isEmpty()) WriteKept();
         break;
     }
     case TLoginOutcome::Failed:
@@ -137,6 +144,58 @@ void TLoginLimit::MakeRoom(TClock::time_point Now) {
         Drop(TKey(FHeld.begin()->second));
     while (!FBelow.empty() && FBelow.size() >= FSettings.MaxCounts)
         Drop(TKey(FBelow.begin()->second));
+}
+
+void TLoginLimit::KeepAddressesOf(const QString& UserName, const QString& File) {
+    std::lock_guard lock(FLock);
+    FKeptName = UserName.toLower();
+    FKeptFile = File;
+    QFile file(File);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    // A line a book's address, "<book>\t<address>", the latest of each book last.
+    const QList<QByteArray> lines =
+        file.read(int64_t(KeptBooks * FSettings.KnownAddresses) * 512).split('\n');
+    for (const QByteArray& line : lines) {
+        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        if (fields.size() != 2 || fields[0].isEmpty() || fields[1].isEmpty()) continue;
+        const std::pair<QString, QString> key{FKeptName, fields[0]};
+        if (!FKnown.contains(key) && FKnown.size() >= KeptBooks) continue;
+        std::deque<QString>& known = FKnown[key];
+        std::erase(known, fields[1]);
+        known.push_back(fields[1]);
+        while (known.size() > FSettings.KnownAddresses)
+            known.pop_front();
+    }
+}
+
+void TLoginLimit::WriteKept() {
+    if (FKeptFile.isEmpty()) return;
+    QByteArray text;
+    int books = 0;
+    for (auto at = FKnown.lower_bound({FKeptName, QString()});
+         at != FKnown.end() && at->first.first == FKeptName; ++at) {
+        if (at->first.second.isEmpty() || ++books > int(KeptBooks)) continue;
+        for (const QString& address : at->second)
+            text += (at->first.second + QLatin1Char('\t') + address).toUtf8() + '\n';
+    }
+    QSaveFile file(FKeptFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        Log(QStringLiteral("zezer-bookd: the addresses of %1 could not be kept in %2")
+                .arg(FKeptName, FKeptFile));
+}
+
+bool TLoginLimit::KnownAddress(const QString& UserName, const QString& Address, bool& AnyKnown) {
+    const QString name = UserName.toLower();
+    const QString address = AddressGroup(Address);
+    std::lock_guard lock(FLock);
+    AnyKnown = false;
+    for (auto at = FKnown.lower_bound({name, QString()}); at != FKnown.end() && at->first.first == name;
+         ++at) {
+        if (at->first.second.isEmpty() || at->second.empty()) continue; // another service's account
+        AnyKnown = true;
+        if (std::find(at->second.begin(), at->second.end(), address) != at->second.end()) return true;
+    }
+    return false;
 }
 
 std::size_t TLoginLimit::Counts() {

@@ -65,6 +65,9 @@ enum class TLoginOutcome {
 //     wait nor leaves a newcomer's failure uncounted. The table then holds more than MaxCounts,
 //     by at most one count for every FreeFailures failures the server took within Forget (the
 //     longest a count makes anyone wait). Making room never scans the table.
+//  8. The addresses of the user named by KeepAddressesOf (of every book) are kept in its file
+//     too, written whenever a login of his from an address not the latest of his book stands,
+//     and read back by the next server: at most KnownAddresses of each book, and KeptBooks books.
 // Thread-safe.
 class TLoginLimit {
 public:
@@ -81,6 +84,14 @@ public:
     std::chrono::milliseconds Settle(const QString& Book, const QString& UserName, const QString& Address,
                                      TLoginOutcome Outcome);
     std::size_t Counts();
+
+    // The addresses of the user of UserName (of any book) are kept across restarts in File,
+    // read from it now (what it cannot read is left out).
+    void KeepAddressesOf(const QString& UserName, const QString& File);
+    // Whether the user of UserName logged in from the address (a peer text or its address) lately
+    // (of the latest KnownAddresses of any of his books); AnyKnown: whether any address of his is.
+    bool KnownAddress(const QString& UserName, const QString& Address, bool& AnyKnown);
+    static constexpr std::size_t KeptBooks = 256;
 
 private:
     // Kind ('a' address, 'u' user from an address, 'n' user over all addresses), book, user
@@ -113,8 +124,11 @@ private:
     // The counts by their last failure: those below their free failures, and the others.
     std::set<std::pair<TClock::time_point, TKey>> FBelow;
     std::set<std::pair<TClock::time_point, TKey>> FHeld;
-    // Of each user (book, name in lower case): the addresses he logged in from, latest last.
+    // Of each user (name in lower case, book): the addresses he logged in from, latest last.
     std::map<std::pair<QString, QString>, std::deque<QString>> FKnown;
+    QString FKeptName; // in lower case; empty: none kept
+    QString FKeptFile;
+    void WriteKept(); // under FLock
 };
 
 // The address part of a gRPC peer text ("ipv4:10.0.0.2:51234" -> "ipv4:10.0.0.2",

@@ -67,9 +67,10 @@ public:
     // Keeps Kept until the server has ended the call (its answer taken by the peer, or given up),
     // which may be long after the handler returned.
     virtual void KeepUntilEnded(std::shared_ptr<void> Kept) = 0;
-    // A login was made on the call's connection: its address is known from now on (its TLS
-    // handshakes go before strangers').
-    virtual void LoggedIn() = 0;
+    // A login made the session on the call's connection, before its answer goes: the connection
+    // is the session's user's, and its address is known from now on (its TLS handshakes go
+    // before strangers').
+    virtual void LoggedIn(const std::string& Session) = 0;
 
     // A message of the answer's stream, on its way at once (it never waits for the peer); false
     // once the call is gone.

@@ -183,6 +183,10 @@ void TBookServer::Start() {
     auto streams = std::make_shared<TStreamTable>(TStreamLimits::Of(
         calls, http2.Streams, ReceiveMessageBytes,
         std::chrono::milliseconds(std::max(FImpl->Options.StatementMs, FewestAnswerMs)), TStreamLimits::RequestFloor));
+    // The addresses from which the Administrator's password held are kept beside the books.
+    FImpl->Logins.KeepAddressesOf(
+        QLatin1String(BuiltInUserName),
+        QDir(FImpl->Options.BookFolder).filePath(QStringLiteral(".zezer-bookd-administrator")));
     TCallBounds bounds;
     auto services = std::shared_ptr<TCallServices>(
         new TCallServices{*FImpl, *book, file.get(), *pool, std::move(streams), bounds, grpcLimits, http2});

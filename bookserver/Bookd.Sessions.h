@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <list>
 #include <map>
@@ -42,6 +43,10 @@ public:
     };
 
     TSessionTable(int Cap, int OwnerCap) : FCap(Cap), FOwnerCap(OwnerCap) {}
+
+    // Told the id of every session that ends, however it ends (removed, idle, or at a cap), in
+    // the step that ends it.
+    std::function<void(const QString& Id)> Ended;
 
     // A new session of Member (empty: Owner himself), counted to Owner (Kept: one whose sessions
     // no other's login ends); the sessions idle beyond Idle end first, then one over a cap
@@ -142,7 +147,9 @@ private:
         if (owned->second.Sessions.empty()) FOwners.erase(owned);
         FByMember.erase(At->MemberAt);
         FById.erase(At->Id);
+        const QString id = At->Id;
         FOrder.erase(At);
+        if (Ended) Ended(id);
     }
 
     const int FCap;

@@ -30,6 +30,19 @@ const QString OnNobody = QStringLiteral("服务器上尚未登录的连接");
 const QString OnUser = QStringLiteral("您在服务器上");
 const QString OnServer = QStringLiteral("服务器上");
 
+QString GivenUpText() {
+    return QStringLiteral("调用占用的系统管理员的位置已让出，其答复已发出，服务器结束了这次调用");
+}
+
+// How long the answer of a call whose session ended may wait for its peer to take its next bytes
+// (its status among them) before its stream is reset.
+constexpr std::chrono::seconds EndedAnswerGrace{1};
+
+QString EndingText() {
+    return QStringLiteral(
+        "本连接上的会话已结束（注销、闲置过久，或其用户已被停用、删除或改了密码），服务器结束了这次调用");
+}
+
 } // namespace
 
 TStreamLimits TStreamLimits::Of(const TCallLimits& Calls, int ConnectionStreams, int64_t MessageBytes,
@@ -162,18 +175,28 @@ bool TStreamTable::TakeBack(const QString& Holder, bool Bytes, TTime Now) {
             }
     }
     if (!its) return false;
-    Move(*idlest, -1, -int(its->Kept), -its->Held);
-    its->GaveWay = Bytes ? QStringLiteral("服务器上尚未完整到达的请求已满，本请求到达得慢于其速度，让位给了持有较少的用户，"
+    GiveUp(*idlest, *its, Bytes ? QStringLiteral("服务器上尚未完整到达的请求已满，本请求到达得慢于其速度，让位给了持有较少的用户，"
                                           "服务器结束了这次调用")
                          : QStringLiteral("服务器上同时打开的流已满，本次调用的答复未被其程序取走，让位给了持有较少的用户，"
-                                          "服务器结束了这次调用");
+                                          "服务器结束了这次调用"));
     return true;
 }
 
-TConnectionId TStreamTable::Open(const QString& Group) {
+void TStreamTable::GiveUp(TConnection& C, TStream& S, const QString& Why) {
+    Q_ASSERT(S.GaveWay.isEmpty() && !Why.isEmpty());
+    Move(C, -1, -int(S.Kept), -S.Held);
+    S.Kept = false;
+    S.UntilChecked = false;
+    S.GaveWay = Why;
+}
+
+TConnectionId TStreamTable::Open(const QString& Group, TBeforeLogin Before, std::function<void()> Wake) {
     std::lock_guard lock(FLock);
     const TConnectionId id = ++FLast;
-    FConnections[id].Group = Group;
+    TConnection& conn = FConnections[id];
+    conn.Group = Group;
+    conn.Before = Before;
+    conn.Wake = std::move(Wake);
     ++FLive;
     return id;
 }
@@ -191,14 +214,21 @@ void TStreamTable::Close(TConnectionId Connection) {
     ForgetIfDone(Connection);
 }
 
-bool TStreamTable::Adopt(TConnectionId Connection, const QString& User, bool Administrator, QString& Refusal) {
+bool TStreamTable::Adopt(TConnectionId Connection, const QString& User, bool Administrator,
+                         const QString& Session, QString& Refusal) {
     Q_ASSERT(!User.isEmpty());
     std::lock_guard lock(FLock);
     const auto c = FConnections.find(Connection);
     Q_ASSERT(c != FConnections.end());
     if (c == FConnections.end()) return false;
     TConnection& conn = c->second;
-    if (!conn.User.isEmpty()) return true;
+    if (conn.User == User && conn.Administrator == Administrator) {
+        conn.Session = Session;
+        conn.Left = false;
+        return true;
+    }
+    // Its streams counted now (not those whose places were taken back): they move to him whole
+    // or not at all.
     int streams = 0;
     int kept = 0;
     for (const auto& [id, s] : conn.Streams) {
@@ -212,21 +242,81 @@ bool TStreamTable::Adopt(TConnectionId Connection, const QString& User, bool Adm
         Refusal = StreamsFull(OnUser, FLimits.UserStreams);
         return false;
     }
-    if (!MakeRoom(FUsersRoom, User, streams, Administrator, false, FLatest)) {
-        Refusal = StreamsFull(OnServer, FLimits.UsersStreams - (Administrator ? 0 : FLimits.AdministratorStreams));
-        return false;
-    }
     if (his.Bytes + bytes > FLimits.HolderBytes) {
         Refusal = BytesFull(OnUser, FLimits.HolderBytes);
         return false;
     }
+    // They leave their holder first, then come to him as the users' room's rule lets them (his
+    // own are no givers for him); else they go back.
+    const QString was = conn.User;
+    const bool wasAdministrator = conn.Administrator;
     Move(conn, -streams, -kept, -bytes);
     conn.User = User;
     conn.Administrator = Administrator;
-    for (auto& [id, s] : conn.Streams)
+    if (!MakeRoom(FUsersRoom, User, streams, Administrator, false, FLatest)) {
+        conn.User = was;
+        conn.Administrator = wasAdministrator;
+        Move(conn, streams, kept, bytes);
+        Refusal = StreamsFull(OnServer, FLimits.UsersStreams - (Administrator ? 0 : FLimits.AdministratorStreams));
+        return false;
+    }
+    conn.Session = Session;
+    conn.Left = false;
+    for (auto& [id, s] : conn.Streams) {
         s.Kept = false;
+        s.UntilChecked = false;
+    }
     Move(conn, streams, 0, bytes);
     return true;
+}
+
+void TStreamTable::SessionEnded(const QString& Session) {
+    if (Session.isEmpty()) return;
+    std::vector<std::function<void()>> wakes;
+    {
+        std::lock_guard lock(FLock);
+        for (auto& [id, conn] : FConnections) {
+            if (conn.User.isEmpty() || conn.Session != Session) continue;
+            // Its calls' places are taken back now: they count no more. A stream whose request
+            // has not yet shown whose it is (a login again, say) is nobody's from now, as its
+            // connection is.
+            std::vector<TStream*> unnamed;
+            for (auto& [stream, s] : conn.Streams) {
+                if (!s.GaveWay.isEmpty()) continue;
+                if (s.Named) {
+                    GiveUp(conn, s, EndingText());
+                    s.SessionEnded = true;
+                } else {
+                    Move(conn, -1, -int(s.Kept), -s.Held);
+                    unnamed.push_back(&s);
+                }
+            }
+            conn.User.clear();
+            conn.Administrator = false;
+            conn.Session.clear();
+            conn.Left = true;
+            // Each where nobody's rooms have room for it; else it counts no more and ends.
+            for (TStream* s : unnamed) {
+                const auto a = FAddresses.find(conn.Group);
+                const THolder address = a == FAddresses.end() ? THolder() : a->second;
+                const int kept = FLimits.AdministratorStreams;
+                if (!s->Kept && address.Streams - address.Kept + 1 <= FLimits.AddressStreams - kept &&
+                    address.Bytes + s->Held <= FLimits.HolderBytes &&
+                    FNobodyRoom.Ask(HolderKey(conn), 1) == TRoom::TAnswer::Fits) {
+                    Move(conn, 1, 0, s->Held);
+                } else {
+                    s->Kept = false;
+                    s->UntilChecked = false;
+                    s->GaveWay = EndingText();
+                    s->SessionEnded = true;
+                }
+            }
+            // Its loop tells the front where it stands now, and ends its streams.
+            if (conn.Wake && !conn.Closed) wakes.push_back(conn.Wake);
+        }
+    }
+    for (const auto& wake : wakes)
+        wake();
 }
 
 bool TStreamTable::Begin(TStreamId Id, TTime Now, QString& Refusal) {
@@ -249,8 +339,17 @@ bool TStreamTable::Begin(TStreamId Id, TTime Now, QString& Refusal) {
         const bool addressRoom = address.Streams - address.Kept + 1 <= FLimits.AddressStreams - kept;
         const bool nobodyRoom = addressRoom && MakeRoom(FNobodyRoom, HolderKey(conn), 1, false, false, Now);
         if (!addressRoom || !nobodyRoom) {
-            // The Administrator's room, until the request is whole and shows whose it is.
-            if (address.Kept + 1 > kept || FNobody.Kept + 1 > kept) {
+            // The Administrator's room, until the request is whole and shows whose it is: of a
+            // connection of his address one place at a time before it names a session; any stream
+            // while the server knows none of his addresses (Named keeps a login in his name alone).
+            // (A stream closed on the wire is done for its peer, though its work may not have
+            // let it go yet.)
+            int keptOfIt = 0;
+            for (const auto& [id, s] : conn.Streams)
+                keptOfIt += s.Kept && !s.Closed;
+            const bool his = conn.Before == TBeforeLogin::HisLogin ||
+                             (conn.Before == TBeforeLogin::HisAddress && !conn.NamedSession && keptOfIt == 0);
+            if (!his || address.Kept + 1 > kept || FNobody.Kept + 1 > kept) {
                 Refusal = addressRoom ? StreamsFull(OnNobody, FLimits.NobodyStreams - kept)
                                       : StreamsFull(OnAddress, FLimits.AddressStreams - kept);
                 return false;
@@ -274,21 +373,37 @@ bool TStreamTable::Begin(TStreamId Id, TTime Now, QString& Refusal) {
     return true;
 }
 
-bool TStreamTable::Named(TStreamId Id, bool Administrator, QString& Refusal) {
+bool TStreamTable::Named(TStreamId Id, TClaim Claim, QString& Refusal) {
     std::lock_guard lock(FLock);
     TConnection* conn = nullptr;
     TStream* s = Find(Id, &conn);
     if (!s) return false;
     s->Named = true;
-    if (s->Kept && !Administrator) {
-        const THolder& address = FAddresses[conn->Group];
-        const int kept = FLimits.AdministratorStreams;
-        Refusal = address.Streams - address.Kept >= FLimits.AddressStreams - kept
-                      ? StreamsFull(OnAddress, FLimits.AddressStreams - kept)
-                      : StreamsFull(OnNobody, FLimits.NobodyStreams - kept);
-        return false;
+    if (Claim == TClaim::Session || Claim == TClaim::His) conn->NamedSession = true;
+    if (!s->Kept) return true;
+    // Of his address: the calls before the first that names a session, his login and his
+    // session; else his login alone, which keeps the place only until its password is checked.
+    const bool his = Claim == TClaim::His || Claim == TClaim::HisLogin ||
+                     (conn->Before == TBeforeLogin::HisAddress && Claim == TClaim::Nobody);
+    if (his) {
+        s->UntilChecked = conn->Before != TBeforeLogin::HisAddress && Claim == TClaim::HisLogin;
+        return true;
     }
-    return true;
+    const THolder& address = FAddresses[conn->Group];
+    const int kept = FLimits.AdministratorStreams;
+    Refusal = address.Streams - address.Kept >= FLimits.AddressStreams - kept
+                  ? StreamsFull(OnAddress, FLimits.AddressStreams - kept)
+                  : StreamsFull(OnNobody, FLimits.NobodyStreams - kept);
+    // Its place is given up now: the refusal's answer waits for no room of his.
+    GiveUp(*conn, *s, GivenUpText());
+    return false;
+}
+
+void TStreamTable::LeaveRoom(TStreamId Id) {
+    std::lock_guard lock(FLock);
+    TConnection* conn = nullptr;
+    TStream* s = Find(Id, &conn);
+    if (s && s->Kept && s->GaveWay.isEmpty()) GiveUp(*conn, *s, GivenUpText());
 }
 
 void TStreamTable::Whole(TStreamId Id) {
@@ -323,6 +438,10 @@ bool TStreamTable::Hold(TStreamId Id, int64_t Bytes, QString& Refusal) {
     TConnection* conn = nullptr;
     TStream* s = Find(Id, &conn);
     if (!s) return false;
+    if (!s->GaveWay.isEmpty()) {
+        Refusal = s->GaveWay;
+        return false;
+    }
     const THolder& holder = HolderOf(*conn);
     const int64_t kept = conn->Administrator ? 0 : FLimits.AdministratorBytes;
     // Bytes come after their DATA's Received: its time is the latest passed in.
@@ -449,7 +568,7 @@ TStreamTable::TTime TStreamTable::FloorDueAt(const TStream& S) const {
 }
 
 TStreamTable::TTime TStreamTable::KeptDueAt(const TStream& S) const {
-    if (S.Named || !S.Kept) return TTime::max();
+    if (!S.Kept || (S.Named && !S.UntilChecked)) return TTime::max();
     return S.Begun + TTime::duration(FLimits.KeptWhole);
 }
 
@@ -460,7 +579,13 @@ TStreamTable::TTime TStreamTable::AnswerDueAt(const TStream& S) const {
 
 TStreamTable::TTime TStreamTable::DueAt(const TStream& S) const {
     if (S.Closed || S.Reported) return TTime::max();
-    if (!S.GaveWay.isEmpty()) return TTime::min();
+    // A place taken back: a call under way answers first, its status telling its program why
+    // (that of a session that ended while its peer takes its bytes, and a second after).
+    if (!S.GaveWay.isEmpty())
+        return !S.Whole       ? TTime::min()
+               : !S.Finished  ? TTime::max()
+               : S.SessionEnded ? S.AnswerSince + EndedAnswerGrace
+                                : TTime::min();
     return std::min({RequestDueAt(S), KeptDueAt(S), AnswerDueAt(S)});
 }
 
@@ -559,6 +684,7 @@ TConnectionStanding TStreamTable::Standing(TConnectionId Connection) const {
     standing.HasUser = !conn.User.isEmpty();
     standing.Administrator = conn.Administrator;
     standing.User = conn.User;
+    standing.Left = conn.Left;
     return standing;
 }
 

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -75,6 +76,16 @@ struct TStreamLimits {
                             std::chrono::milliseconds Statement, int64_t FloorBytes);
 };
 
+// Whether a connection without a user may take the Administrator's room: the calls before its
+// first that names a session, one at a time, when its address is one his password held from
+// lately (HisAddress); a login in his name alone, until its password is checked, while the
+// server knows none of his addresses (HisLogin); never (None).
+enum class TBeforeLogin { None, HisAddress, HisLogin };
+
+// What a request shows of whose it is (Named): nothing, a session that is not the
+// Administrator's (or none that lives), his session, or a login in his name.
+enum class TClaim { Nobody, Session, His, HisLogin };
+
 // A connection of the table (0: none), and a stream by its connection and its HTTP/2 id.
 using TConnectionId = uint64_t;
 struct TStreamId {
@@ -95,12 +106,20 @@ struct TStreamId {
 //     room is full, the place of the most-holding holder's stream that may be taken back (7.
 //     below). Others than the Administrator stop
 //     AdministratorStreams short of the address's, nobody's and the users' bounds; a stream of
-//     a connection without a user may take that room only until its request shows whose it is:
-//     Named refuses it unless it is the Administrator's, and one not named within KeptWhole (its
-//     headers' time, whatever the server holds) is due.
-//  3. Adopt makes a connection its user's: its open streams and their bytes leave its address's
-//     and nobody's counts for his at once, or, when his room cannot take them, nothing moves and
-//     the adoption is refused. Every later stream of it counts to him from Begin.
+//     a connection without a user takes that room only as its TBeforeLogin lets it: of a
+//     connection of his address, one at a time, until a request of it names a session; Named
+//     refuses it unless it is his (of his address: a call that names no session, his login or
+//     his session; else his login alone). One not named within KeptWhole (its headers' time,
+//     whatever the server holds) is due, and so is a login of HisLogin still in the room then,
+//     its answer included. A place given up (LeaveRoom, or a refusal of Named) is a place
+//     taken back (7.), due once its answer was handed; one Adopt takes is its user's.
+//  3. A connection is the user's of the live session its latest session call named (Adopt):
+//     its open streams and their bytes leave its holder's counts (its address's and nobody's,
+//     or another user's) for his at once, his room made by the rule (MakeRoom), or, when it
+//     cannot take them, nothing moves and the adoption is refused. Every later stream of it
+//     counts to him from Begin. When that session ends (SessionEnded), the connection leaves
+//     him: its open streams' places are taken back (7.), due at once or, a call under way, once
+//     its answer was handed; and it gives way first (Standing's Left).
 //  4. The bytes of requests not yet whole are counted to their stream, its connection, its
 //     holder and the server from Hold to LetGo or End; Hold refuses what would pass a bound, and
 //     others' bytes stop AdministratorBytes short of ServerBytes. The server's bytes are a room
@@ -111,13 +130,18 @@ struct TStreamId {
 //     after its headers whose bytes came slower than RequestFloorBytes a second since them, or
 //     in the last RequestWhole (within RecentStep, in the peer's favour), or that sent no byte
 //     for RequestSilence; a
-//     stream in the Administrator's room not named within KeptWhole; an answer with bytes or its
+//     stream in the Administrator's room not named within KeptWhole; a place taken back (7.);
+//     an answer with bytes or its
 //     status waiting whose peer took no byte of that stream for AnswerProgress. Only the stream's own received bytes, and bytes of its
 //     own answer sent, move its clocks. A closed stream is due no more.
-//  6. Standing tells the front a connection's streams and user as the table counts them.
+//  6. Standing tells the front a connection's streams and user as the table counts them, and
+//     whether its user's session ended with none named on it since (Left).
 //  7. A place taken back counts no more from the step that admits the newcomer (its later
-//     LetGo and End count nothing), and its stream is due at once with its cause, for its loop
-//     to refuse or reset. Only these are taken back, the one idle longest first: a request not
+//     LetGo and End count nothing, Hold refuses it), and its stream is due at once with its
+//     cause (a call under way once its answer was handed; that of a session that ended once
+//     its peer took none of its answer for a second, so that the status its call ends with
+//     reaches a program that reads),
+//     for its loop to refuse or reset. Only these are taken back, the one idle longest first: a request not
 //     yet whole that sent nothing for BehindPaceAfter, or a whole answer whose peer took
 //     nothing of it for KeptWhole; never a stream begun within KeptWhole, a call that runs, nor
 //     the Administrator's.
@@ -132,23 +156,34 @@ public:
 
     const TStreamLimits& Limits() const { return FLimits; }
 
-    // A new connection of the address (Group) that the front admitted.
-    TConnectionId Open(const QString& Group);
+    // A new connection of the address (Group) that the front admitted, what it may take of the
+    // Administrator's room before a login, and what wakes its loop when its standing or its
+    // streams change from another thread (SessionEnded).
+    TConnectionId Open(const QString& Group, TBeforeLogin Before = TBeforeLogin::None,
+                       std::function<void()> Wake = {});
     // The connection ended; its streams are closed and stay counted until each End.
     void Close(TConnectionId Connection);
-    // A whole request of the connection named the live session of User (the key he counts as):
-    // the connection is his from now (3. below); false, with Refusal, when his room cannot take
-    // its open streams. A connection that has a user keeps it.
-    bool Adopt(TConnectionId Connection, const QString& User, bool Administrator, QString& Refusal);
+    // A request of the connection named the live session Session of User (the key he counts
+    // as), or a login made it: the connection is his from now (3. above); false, with Refusal,
+    // when his room cannot take its open streams.
+    bool Adopt(TConnectionId Connection, const QString& User, bool Administrator, const QString& Session,
+               QString& Refusal);
+    // The session ended (logged out, idle, its user disabled, deleted or given another password):
+    // the connections that carry it leave their user (3. above). From any thread; the loops of
+    // the connections it touched are woken after the table's lock is let go.
+    void SessionEnded(const QString& Session);
 
     // A stream's first frame (its HEADERS); false, with Refusal, when a level has no room: the
     // stream is then not counted (no End).
     bool Begin(TStreamId Id, TTime Now, QString& Refusal);
     // The request shows whose it is (a unary request once whole, a streamed one at its first
-    // message), after Adopt when it names a live session. Administrator: it is the
-    // Administrator's (it names his session, or is his login). False, with Refusal, for a stream
-    // in his room that is not his: it is to be refused (and is counted until its End).
-    bool Named(TStreamId Id, bool Administrator, QString& Refusal);
+    // message), after Adopt when it names a live session. False, with Refusal, for a stream in
+    // the Administrator's room that is not his (2. above): it is to be refused, its place given up.
+    bool Named(TStreamId Id, TClaim Claim, QString& Refusal);
+    // The stream gives up its place in the Administrator's room (a login that failed or was
+    // told to wait): it counts no more, and is due once its answer was handed (AnswerFinished),
+    // whether or not its peer takes it.
+    void LeaveRoom(TStreamId Id);
     // The request is whole (its END_STREAM came): its clock stops.
     void Whole(TStreamId Id);
     // Bytes of the request's DATA came: its pace.
@@ -212,9 +247,11 @@ private:
         bool Whole = false;
         bool Named = false;
         bool Kept = false; // in the Administrator's room of its address and nobody's
+        bool UntilChecked = false; // Kept as a login in his name of HisLogin: due at KeptWhole whatever
         bool Closed = false;
         bool Reported = false;
         QString GaveWay; // its place was taken back: why (it counts no more)
+        bool SessionEnded = false; // given up as its session ended: its answer's status still goes
         int64_t Queued = 0;
         bool Finished = false;
         TTime AnswerSince{};
@@ -223,6 +260,11 @@ private:
         QString Group;
         QString User; // empty: none yet
         bool Administrator = false;
+        QString Session;   // the live session of User it carries
+        bool Left = false; // its user's session ended; no session named since
+        TBeforeLogin Before = TBeforeLogin::None;
+        bool NamedSession = false; // a request of it named a session: no more room before a login
+        std::function<void()> Wake;
         bool Closed = false;
         int64_t Held = 0;
         std::map<int32_t, TStream> Streams;
@@ -241,6 +283,8 @@ private:
     THolder& HolderOf(const TConnection& C);
     void Move(TConnection& C, int Streams, int Kept, int64_t Bytes);
     void ForgetIfDone(TConnectionId Id);
+    // The stream's place is taken back (7. above), for Why.
+    void GiveUp(TConnection& C, TStream& S, const QString& Why);
     QString Cause(const TStream& S, TTime Now) const; // empty: not due
     TTime DueAt(const TStream& S) const; // the first of the clocks below, unless closed or due already
     TTime RequestDueAt(const TStream& S) const;

@@ -51,6 +51,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -570,6 +571,45 @@ void HoldConnections(int port, const std::atomic<bool>& stop, int addresses, int
     });
 }
 
+// Keeps Each streams open on each of Connections connections from each of Addresses addresses
+// (From(First + a)), for Span: each stream Request(its id) on a connection of the initial window
+// Window (the server's own when none), opened again as soon as the server ends it (its trailers,
+// or its reset), and the connection opened again when the server ends it.
+void KeepStreams(int port, const std::atomic<bool>& stop, int first, int addresses, int connections, int each,
+                 std::chrono::seconds span, std::optional<uint32_t> window,
+                 const std::function<QByteArray(uint32_t id)>& request) {
+    OnEachAddress(addresses, [&](int a) {
+        struct THeld {
+            std::unique_ptr<TRaw> Raw;
+            std::set<uint32_t> Open;
+            uint32_t Next = 1;
+            size_t Seen = 0; // frames looked at
+        };
+        std::vector<THeld> held(static_cast<size_t>(connections));
+        const auto until = std::chrono::steady_clock::now() + span;
+        while (!stop && std::chrono::steady_clock::now() < until) {
+            for (THeld& h : held) {
+                if (!h.Raw || h.Raw->Ended) {
+                    h = THeld();
+                    h.Raw = std::make_unique<TRaw>(port, From(first + a).c_str());
+                    if (!h.Raw->Hello(window)) continue;
+                }
+                h.Raw->Read(0);
+                for (; h.Seen < h.Raw->Frames.size(); ++h.Seen) {
+                    const TRaw::TFrame& f = h.Raw->Frames[h.Seen];
+                    if (f.Type == h2::RstStream || (f.Type == h2::Headers && (f.Flags & h2::EndStream)))
+                        h.Open.erase(f.Stream);
+                }
+                while (int(h.Open.size()) < each && h.Raw->Send(request(h.Next))) {
+                    h.Open.insert(h.Next);
+                    h.Next += 2;
+                }
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+}
+
 } // namespace
 
 // The attacks that need no login, each against a server of its own.
@@ -902,6 +942,51 @@ TEST(TBookAttacks, IdleConnectionsGiveWayToTheAdministrator) {
          96, nullptr, files},
         {"four addresses at 1,024 open files", idle(4, 256), false, true},
         {"sixteen addresses at 1,024 open files", idle(16, 256), false, true},
+    };
+    RunAttacks(attacks);
+}
+
+// The Administrator's room of streams before a login is his: strangers of many addresses hold
+// every other place of nobody's streams, renewed as the server ends them, with one-answer calls
+// whose answers they never take, or with requests of headers alone beside another address's
+// logins in his name with a wrong password whose answers it never takes. His program's new
+// connections, from the address his password held from, make their calls before the login
+// (InitDb, the book's type) and the login itself in his room, one at a time.
+TEST(TBookAttacks, StrangersHoldingNobodysStreamsLeaveTheAdministratorHisRoom) {
+    // An address's streams beyond which others' stop (an address's bound less his room).
+    constexpr int Others = ShopStreams - 8;
+    const QByteArray list = CallHeaders("Query_AcountBook_UserList", true);
+    const QByteArray effect = CallHeaders("ExecuteEffectSql", true);
+    const auto unreadCall = [list](uint32_t id) {
+        return h2::Frame(h2::Headers, h2::EndHeaders, id, list) + EmptyMessage(id);
+    };
+    const auto headersAlone = [effect](uint32_t id) {
+        return h2::Frame(h2::Headers, h2::EndHeaders, id, effect);
+    };
+    const auto wrongLogin = [](uint32_t id) {
+        return h2::Frame(h2::Headers, h2::EndHeaders, id, CallHeaders("TryOpenSqlProxy", true)) +
+               SqlMessage(id, u"Administrator"_qs, MD5Str(u"wrong"_qs).toUtf8());
+    };
+    // Addresses of headers alone, and one more of logins in his name on a connection that takes
+    // no answer.
+    const auto headersAndLogins = [=](int addresses) {
+        return [=](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+            std::thread logins([&] { KeepStreams(port, stop, addresses, 1, 1, 16, 30s, 0, wrongLogin); });
+            KeepStreams(port, stop, 0, addresses, 2, Others / 2, 30s, std::nullopt, headersAlone);
+            logins.join();
+        };
+    };
+    std::vector<TAttack> attacks = {
+        {"one-answer calls whose answers are never taken, from five addresses, at 1,024 open files",
+         [=](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+             KeepStreams(port, stop, 0, 5, 2, Others / 2, 30s, 0, unreadCall);
+         },
+         false, true},
+        {"requests of headers alone from five addresses and logins in his name from a sixth, at 1,024 open "
+         "files",
+         headersAndLogins(5), false, true},
+        {"requests of headers alone from twenty-one addresses and logins in his name from a twenty-second",
+         headersAndLogins(21)},
     };
     RunAttacks(attacks);
 }

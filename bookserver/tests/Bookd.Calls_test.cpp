@@ -9,6 +9,7 @@
 #include "Http2Peer.h"
 #include "TestServer.h"
 
+#include "accountbook/AccountBookSchema.h"
 #include "accountbook/velm.DbxWire.h"
 #include "core/EMBMD5.h"
 
@@ -399,6 +400,17 @@ std::string AdministratorSession(TServed& served) {
     return reply.sessioniidstr();
 }
 
+// A call of Method of the session on the peer's stream 1 (its preface first): its status, once
+// it came within 10 s.
+std::string SessionCall(TPeer& peer, const char* method, const std::string& session) {
+    dbx::SessionRequest request;
+    request.set_sessioniidstr(session);
+    peer.Feed(ClientStart() + RequestFrame(1, std::string("/kv.dbx.TDbxSqlSVR/") + method, false, Account()) +
+              Raw(Data, EndStream, 1, GrpcFramed(request.SerializeAsString())));
+    EXPECT_TRUE(peer.TickUntil([&] { return !FieldOf(peer.LastBlock(1), "grpc-status").empty(); }, 10s));
+    return FieldOf(peer.LastBlock(1), "grpc-status");
+}
+
 // A connection that gives its answers no window, with Sql sent in the session as three calls of
 // Method (streams 1, 3 and 5).
 std::unique_ptr<TPeer> UnreadStatements(TServed& served, const std::string& session, const std::string& method,
@@ -477,12 +489,7 @@ TEST(TCalls, RowsThePeerDoesNotTakeWaitForItOnNoThread) {
     EXPECT_TRUE(waiting()) << "they stay admitted and off the pool while their program reads nothing";
     // The user's next call takes the free thread.
     TPeer other(served);
-    dbx::SessionRequest noop;
-    noop.set_sessioniidstr(session);
-    other.Feed(ClientStart() + RequestFrame(1, "/kv.dbx.TDbxSqlSVR/Noop", false, Account()) +
-               Raw(Data, EndStream, 1, GrpcFramed(noop.SerializeAsString())));
-    ASSERT_TRUE(other.TickUntil([&] { return !FieldOf(other.LastBlock(1), "grpc-status").empty(); }, 10s));
-    EXPECT_EQ(FieldOf(other.LastBlock(1), "grpc-status"), "0");
+    EXPECT_EQ(SessionCall(other, "Noop", session), "0");
     // A query given up while it waits lets go of its admission.
     reader.Feed(Raw(RstStream, 0, 5, Be32(8)));
     EXPECT_TRUE(reader.TickUntil([&] { return holdings.Calls() == 2; }, 10s)) << holdings.Calls();
@@ -569,6 +576,8 @@ TEST(TCalls, AnUploadWaitsForItsProgramsMessagesOnNoThread) {
     peer.Feed(RequestFrame(1, "/kv.dbx.TDbxSqlSVR/UploadAnnex", false, Account()));
     send(up);
     ASSERT_TRUE(peer.TickUntil(waiting, 10s)) << "it waits for its first part on no thread";
+    EXPECT_TRUE(peer.Connection->Standing().Administrator)
+        << "the connection's first session call makes it its user's";
     size_t answered = 0;
     for (const char* part : {"abc", "def"}) {
         SCOPED_TRACE(part);
@@ -591,6 +600,82 @@ TEST(TCalls, AnUploadWaitsForItsProgramsMessagesOnNoThread) {
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_EQ(stored.readAll(), QByteArray("abcdef"));
     EXPECT_TRUE(peer.TickUntil([&] { return holdings.Calls() == 0; }, 10s)) << holdings.Calls();
+}
+
+namespace {
+
+// A login of User on the connection's stream 1, the connection's answers given no window when
+// Unread.
+void SendLogin(TPeer& peer, const char* user, const QString& password, bool unread) {
+    peer.Feed(ClientStart() + (unread ? Setting(NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, 0) : std::string()));
+    dbx::OpenSessionRequest request;
+    request.set_username(user);
+    request.set_password(MD5Str(password).toStdString());
+    peer.Feed(RequestFrame(1, "/kv.dbx.TDbxSqlSVR/TryOpenSqlProxy", false, Account()) +
+              Raw(Data, EndStream, 1, GrpcFramed(request.SerializeAsString())));
+}
+
+} // namespace
+
+// A login holds the Administrator's room only as far as it proves his: one that fails gives it up
+// once its password was checked, though its peer never takes its answer; one whose password held
+// ("administrator" in any case is his name) makes its connection his before its answer goes.
+TEST(TCalls, ALoginsPlaceInTheAdministratorsRoomGoesWithItsOutcome) {
+    TStreamLimits limits = Bounds();
+    limits.AddressStreams = 3;
+    limits.AdministratorStreams = 1;
+    limits.AnswerProgress = 60s; // no answer's clock frees the room while the test looks
+    TServed served(limits);
+    // All of one address, opened while the server knows none of his addresses.
+    TPeer filler(served), failed(served), his(served), lower(served);
+    filler.Feed(ClientStart());
+    for (const uint32_t stream : {1u, 3u})
+        filler.Feed(RequestFrame(stream, "/kv.dbx.TDbxSqlSVR/ExecuteEffectSql", false, Account()) +
+                    Raw(Data, 0, stream, Framed("x", 100)));
+    const auto answered = [](TPeer& peer) { return !peer.Frames.Of(Headers, 1).empty(); };
+    const auto status = [](TPeer& peer) { return FieldOf(peer.LastBlock(1), "grpc-status"); };
+
+    SendLogin(failed, "Administrator", u"wrong"_qs, true);
+    ASSERT_TRUE(failed.TickUntil([&] { return answered(failed); }, 10s));
+    EXPECT_TRUE(failed.Frames.Of(Data, 1).empty()) << "its answer waits for a window";
+    SendLogin(his, "Administrator", QString(), false);
+    ASSERT_TRUE(his.TickUntil([&] { return !status(his).empty(); }, 10s));
+    EXPECT_EQ(status(his), "0") << "the failed login gave up his room";
+
+    SendLogin(lower, "administrator", QString(), true);
+    ASSERT_TRUE(lower.TickUntil([&] { return answered(lower); }, 10s));
+    EXPECT_NE(status(lower), "8") << "his name in another case is his";
+    const TConnectionStanding standing = lower.Connection->Standing();
+    EXPECT_TRUE(standing.HasUser && standing.Administrator) << "his before his answer is taken";
+    EXPECT_TRUE(lower.Frames.Of(Data, 1).empty());
+}
+
+// A connection is its user's only while it carries a live session of his: once that session ends
+// (here he logs out), its streams count to him no more, not to nobody's either, and end; the
+// connection gives way first.
+TEST(TCalls, AConnectionWhoseSessionEndedIsNoLongerItsUsers) {
+    TStreamLimits limits = Bounds();
+    limits.AnswerProgress = 60s;
+    TServed served(limits, 2);
+    const std::string session = AdministratorSession(served);
+    ASSERT_FALSE(session.empty());
+    const QString holder = TBookServer::TImpl::HolderOf(*served.server->BookOf(u"账套"_qs), AdministratorIID);
+    const std::unique_ptr<TPeer> unread = UnreadStatements(served, session, "ExecuteOneValueSql", "select 1");
+    TPeer& reader = *unread;
+    ASSERT_TRUE(
+        reader.TickUntil([&] { return served.pool->Running() == 0 && served.pool->Queued() == 0; }, 10s));
+    EXPECT_EQ(served.streams->OfUser(holder).Streams, 3);
+
+    TPeer out(served);
+    EXPECT_EQ(SessionCall(out, "CloseSession", session), "0");
+    EXPECT_EQ(served.streams->OfUser(holder).Streams, 0) << "from the moment his session ended";
+    EXPECT_EQ(served.streams->NobodyStreams(), 0);
+    EXPECT_TRUE(reader.Connection->Standing().Left);
+    ASSERT_TRUE(reader.TickUntil([&] { return reader.Connection->Standing().Streams == 0; }, 10s));
+    for (const int32_t stream : {1, 3, 5})
+        EXPECT_EQ(reader.Frames.Of(RstStream, stream).size(), 1u) << stream;
+    EXPECT_TRUE(Await([&] { return served.streams->OfServer().Streams == 0; }, 10000))
+        << "the logout's own stream too, once its work let it go";
 }
 
 // Rests that wait for their peer when the server's pool stops go where their connection ends,

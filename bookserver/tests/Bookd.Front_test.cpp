@@ -30,12 +30,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A connection that takes every byte and stands as it was told: it sends nothing, or each byte
-// back (Echoes).
+// A standing that the test changes while the connection's loop reads it.
+struct TSharedStanding {
+    std::mutex Lock;
+    TConnectionStanding Standing;
+};
+
+// A connection that takes every byte and stands as it was told (or as Shared says now): it sends
+// nothing, or each byte back (Echoes).
 class TStandingConnection final : public IServedConnection {
 public:
-    explicit TStandingConnection(const TConnectionStanding& Standing, bool Echoes = false)
-        : FStanding(Standing), FEchoes(Echoes) {}
+    explicit TStandingConnection(const TConnectionStanding& Standing, bool Echoes = false,
+                                 std::shared_ptr<TSharedStanding> Shared = {})
+        : FStanding(Standing), FEchoes(Echoes), FShared(std::move(Shared)) {}
     bool Feed(const uint8_t* Bytes, size_t Length, TTime) override {
         if (FEchoes) FOut.append(reinterpret_cast<const char*>(Bytes), Length);
         return true;
@@ -50,17 +57,27 @@ public:
     void Shutdown(TTime) override {}
     void PeerEnded() override {}
     void Close() override {}
-    TConnectionStanding Standing() const override { return FStanding; }
+    TConnectionStanding Standing() const override {
+        if (!FShared) return FStanding;
+        std::lock_guard lock(FShared->Lock);
+        return FShared->Standing;
+    }
 
 private:
     const TConnectionStanding FStanding;
     const bool FEchoes;
+    const std::shared_ptr<TSharedStanding> FShared;
     std::string FOut;
     const std::string FFailure;
 };
 
-int Connect(int port) {
+// A connection to the port, from the loopback address From.
+int Connect(int port, const char* from = "127.0.0.1") {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at = {};
+    at.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &at.sin_addr);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
     sockaddr_in to = {};
     to.sin_family = AF_INET;
     to.sin_port = htons(uint16_t(port));
@@ -74,6 +91,27 @@ bool Closed(int fd, int waitMs) {
     pollfd p = {fd, POLLIN, 0};
     char byte;
     return ::poll(&p, 1, waitMs) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+// A byte there and back on an echoing connection: its loop has taken its standing.
+bool RoundTrip(int fd) {
+    const char byte = 'x';
+    if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) return false;
+    pollfd p = {fd, POLLIN, 0};
+    char back;
+    return ::poll(&p, 1, 10000) == 1 && ::recv(fd, &back, 1, 0) == 1;
+}
+
+// Starts the front and opens Count connections to it, each made and its standing taken.
+std::vector<int> StartWith(TConnectionFront& front, const std::atomic<int>& made, int count) {
+    front.Listen(u"127.0.0.1"_qs, 0);
+    front.Start();
+    std::vector<int> fds;
+    for (int i = 0; i < count; ++i) {
+        fds.push_back(Connect(front.Port()));
+        EXPECT_TRUE(Await([&] { return made == i + 1; }, 10000) && RoundTrip(fds.back()));
+    }
+    return fds;
 }
 
 } // namespace
@@ -105,22 +143,14 @@ TEST(TFront, WhenFullTheMostHoldingHoldersIdlestConnectionGivesWayNeverAnAdminis
     front.Listen(u"127.0.0.1"_qs, 0);
     front.Start();
     std::vector<int> fds;
-    // A byte there and back: the connection's loop has taken its standing.
-    const auto roundTrip = [&](int fd) {
-        const char byte = 'x';
-        if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) return false;
-        pollfd p = {fd, POLLIN, 0};
-        char back;
-        return ::poll(&p, 1, 10000) == 1 && ::recv(fd, &back, 1, 0) == 1;
-    };
     const auto open = [&] {
         const int n = made + 1;
         fds.push_back(Connect(front.Port()));
-        return Await([&] { return made == n; }, 10000) && roundTrip(fds.back()) && roundTrip(fds.back());
+        return Await([&] { return made == n; }, 10000) && RoundTrip(fds.back()) && RoundTrip(fds.back());
     };
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(open());
-    ASSERT_TRUE(roundTrip(fds[1])); // the clerk's second is his idlest
+    ASSERT_TRUE(RoundTrip(fds[1])); // the clerk's second is his idlest
     // Full: the clerk, who holds the most, gives way his idlest, young as it is.
     ASSERT_TRUE(open());
     EXPECT_TRUE(Closed(fds[2], 5000));
@@ -131,6 +161,69 @@ TEST(TFront, WhenFullTheMostHoldingHoldersIdlestConnectionGivesWayNeverAnAdminis
     for (const size_t kept : {0u, 1u, 3u, 4u})
         EXPECT_FALSE(Closed(fds[kept], 200)) << kept;
     EXPECT_EQ(front.ConnectionCount(), 4);
+    front.Stop();
+    for (const int fd : fds)
+        ::close(fd);
+}
+
+// A connection whose user's session ended is no one's: of its holder's connections it gives way
+// first, though its streams are still open and another is idle longer.
+TEST(TFront, AConnectionWhoseSessionEndedGivesWayFirst) {
+    TConnectionStanding left, idle;
+    left.Left = true;
+    left.Streams = 2;
+    const std::vector<TConnectionStanding> standings = {idle, left, idle};
+    std::atomic<int> made{0};
+    TFrontLimits limits;
+    limits.Connections = limits.ConnectionBurst = 64;
+    limits.AddressConnections = 2;
+    limits.KeptMs = 200;
+    TConnectionFront front(limits, [&](const TConnectionHooks&) -> std::unique_ptr<IServedConnection> {
+        return std::make_unique<TStandingConnection>(standings.at(size_t(made++)), true);
+    });
+    std::vector<int> fds = StartWith(front, made, 2);
+    ASSERT_EQ(made, 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * limits.KeptMs));
+    ASSERT_TRUE(RoundTrip(fds[1])); // the other is idle longest
+    fds.push_back(Connect(front.Port()));
+    ASSERT_TRUE(Await([&] { return made == 3; }, 10000));
+    EXPECT_TRUE(Closed(fds[1], 5000)) << "the one whose session ended";
+    EXPECT_FALSE(Closed(fds[0], 200));
+    EXPECT_FALSE(Closed(fds[2], 200));
+    front.Stop();
+    for (const int fd : fds)
+        ::close(fd);
+}
+
+// The Administrator's connection stays his once his session ended, until it ends: a stranger's
+// new connection takes another's place, not his, while his program closes it.
+TEST(TFront, TheAdministratorsConnectionStaysHisOnceHisSessionEnded) {
+    auto his = std::make_shared<TSharedStanding>();
+    his->Standing.HasUser = his->Standing.Administrator = true;
+    his->Standing.User = u"admin"_qs;
+    std::atomic<int> made{0};
+    TFrontLimits limits;
+    limits.Connections = 2;
+    limits.AddressConnections = limits.ConnectionBurst = 64;
+    limits.KeptMs = 200;
+    TConnectionFront front(limits, [&](const TConnectionHooks&) -> std::unique_ptr<IServedConnection> {
+        return std::make_unique<TStandingConnection>(TConnectionStanding{}, true, made++ == 0 ? his : nullptr);
+    });
+    std::vector<int> fds = StartWith(front, made, 2);
+    ASSERT_EQ(made, 2);
+    {
+        std::lock_guard lock(his->Lock);
+        his->Standing = TConnectionStanding{};
+        his->Standing.Left = true;
+    }
+    ASSERT_TRUE(RoundTrip(fds[0])); // its loop saw it
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * limits.KeptMs));
+    ASSERT_TRUE(RoundTrip(fds[1])); // his is idle longest
+    fds.push_back(Connect(front.Port(), "127.0.0.2"));
+    ASSERT_TRUE(Await([&] { return made == 3; }, 10000));
+    EXPECT_TRUE(Closed(fds[1], 5000));
+    EXPECT_FALSE(Closed(fds[0], 200)) << "his";
+    EXPECT_FALSE(Closed(fds[2], 200));
     front.Stop();
     for (const int fd : fds)
         ::close(fd);

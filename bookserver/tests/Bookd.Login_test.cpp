@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -715,6 +716,30 @@ TEST(TLoginLimit, AFloodOfAddressesNeitherClearsAWaitingCountNorLeavesANewcomerU
     clock.Now += settings.Forget + 1s;
     clock.Logins(1, u"nobody"_qs, u"ipv4:10.6.0.1"_qs, TLoginOutcome::UnknownName);
     EXPECT_LE(clock.Limit.Counts(), settings.MaxCounts);
+}
+
+// The addresses from which the kept user's password held are known to the next server of the
+// folder; another user's are not kept, and a server that knows none of his says so.
+TEST(TLoginLimit, TheKeptUsersAddressesAreKnownAcrossARestart) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"addresses"_qs);
+    bool any = true;
+    {
+        TLimitClock clock;
+        clock.Limit.KeepAddressesOf(u"Administrator"_qs, file);
+        EXPECT_FALSE(clock.Limit.KnownAddress(u"Administrator"_qs, u"ipv4:10.0.0.1"_qs, any));
+        EXPECT_FALSE(any);
+        clock.Logins(1, u"administrator"_qs, u"ipv4:10.0.0.1:5000"_qs, TLoginOutcome::Succeeded);
+        clock.Logins(1, u"clerk"_qs, u"ipv4:10.0.0.2"_qs, TLoginOutcome::Succeeded);
+        clock.Logins(1, u"Administrator"_qs, u"ipv4:10.0.0.3"_qs, TLoginOutcome::Failed);
+    }
+    TLimitClock restarted;
+    restarted.Limit.KeepAddressesOf(u"Administrator"_qs, file);
+    EXPECT_TRUE(restarted.Limit.KnownAddress(u"ADMINISTRATOR"_qs, u"ipv4:10.0.0.1:6000"_qs, any));
+    EXPECT_TRUE(any);
+    EXPECT_FALSE(restarted.Limit.KnownAddress(u"Administrator"_qs, u"ipv4:10.0.0.3"_qs, any))
+        << "a failure proves nothing";
+    EXPECT_FALSE(restarted.Limit.KnownAddress(u"clerk"_qs, u"ipv4:10.0.0.2"_qs, any)) << "only his are kept";
 }
 
 TEST(TLoginLimit, PeerAddressDropsThePort) {

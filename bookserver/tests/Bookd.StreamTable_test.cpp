@@ -54,11 +54,15 @@ struct TTable {
             Table.End(id);
     }
 
-    TConnectionId Connection(const QString& Group, const QString& User = {}, bool Administrator = false) {
-        const TConnectionId id = Table.Open(Group);
+    // A connection of the address, adopted by User (his session "<User>'s") when given; by
+    // default one that may take the Administrator's room as a server that knows none of his
+    // addresses lets it.
+    TConnectionId Connection(const QString& Group, const QString& User = {}, bool Administrator = false,
+                             TBeforeLogin Before = TBeforeLogin::HisLogin) {
+        const TConnectionId id = Table.Open(Group, Before, [this] { ++Woken; });
         if (!User.isEmpty()) {
             QString refusal;
-            EXPECT_TRUE(Table.Adopt(id, User, Administrator, refusal)) << qPrintable(refusal);
+            EXPECT_TRUE(Table.Adopt(id, User, Administrator, User + "'s", refusal)) << qPrintable(refusal);
         }
         return id;
     }
@@ -88,6 +92,7 @@ struct TTable {
     std::map<TConnectionId, int32_t> Next;
     std::vector<TStreamId> Open;
     QString Refusal;
+    int Woken = 0; // the connections' loops woken
 };
 
 } // namespace
@@ -187,14 +192,14 @@ TEST(TStreamTable, TheAdministratorsRoomIsKeptAtEachLevelWhereOthersStreamsCount
                 for (const TStreamId& id : t.Begin(t.Connection(group), 4))
                     t.Table.Whole(id);
         }
-        const TConnectionId c = t.Connection("A");
+        const TConnectionId c = t.Connection("A", {}, false, TBeforeLogin::HisLogin);
         const TStreamId his = t.Begin(c), other = t.Begin(c), late = t.Begin(c, T0 + 1s);
         ASSERT_NE(his.Stream, 0);
         ASSERT_NE(other.Stream, 0);
         EXPECT_EQ(late.Stream, 0) << "the room kept holds two";
         QString refusal;
-        EXPECT_TRUE(t.Table.Named(his, true, refusal));
-        EXPECT_FALSE(t.Table.Named(other, false, refusal));
+        EXPECT_TRUE(t.Table.Named(his, TClaim::His, refusal));
+        EXPECT_FALSE(t.Table.Named(other, TClaim::Nobody, refusal));
         EXPECT_TRUE(refusal.contains(QStringLiteral("同时打开的流已达其上限"))) << qPrintable(refusal);
         // A stream in the room whose request never comes whole ends at KeptWhole.
         t.End(other);
@@ -228,7 +233,7 @@ TEST(TStreamTable, AConnectionBecomingItsUsersMovesItsOpenStreamsAndBytesAtOnce)
     EXPECT_EQ(t.Table.OfAddress("A").Streams, 3);
     EXPECT_EQ(t.Table.OfAddress("A").Bytes, MB);
 
-    ASSERT_TRUE(t.Table.Adopt(c, "U", false, refusal)) << qPrintable(refusal);
+    ASSERT_TRUE(t.Table.Adopt(c, "U", false, "U's", refusal)) << qPrintable(refusal);
     EXPECT_EQ(t.Table.OfAddress("A").Streams, 0);
     EXPECT_EQ(t.Table.OfAddress("A").Bytes, 0);
     EXPECT_EQ(t.Table.NobodyStreams(), 0);
@@ -246,7 +251,7 @@ TEST(TStreamTable, AConnectionBecomingItsUsersMovesItsOpenStreamsAndBytesAtOnce)
     // A connection whose open streams his room cannot take stays nobody's, nothing moved.
     const TConnectionId d = t.Connection("C");
     t.Begin(d, 1);
-    EXPECT_FALSE(t.Table.Adopt(d, "U", false, refusal));
+    EXPECT_FALSE(t.Table.Adopt(d, "U", false, "U's", refusal));
     EXPECT_TRUE(refusal.startsWith(QStringLiteral("您在服务器上同时打开的流已达其上限（5个）"))) << qPrintable(refusal);
     EXPECT_EQ(t.Table.OfAddress("C").Streams, 1);
     EXPECT_EQ(t.Table.OfUser("U").Streams, 5);
@@ -254,12 +259,137 @@ TEST(TStreamTable, AConnectionBecomingItsUsersMovesItsOpenStreamsAndBytesAtOnce)
     // A stream in the Administrator's room that becomes a user's leaves that room: it is his.
     TTable k;
     k.Begin(k.Connection("A"), 4);
-    const TConnectionId e = k.Connection("A");
+    const TConnectionId e = k.Connection("A", {}, false, TBeforeLogin::HisLogin);
     const TStreamId kept = k.Begin(e);
-    ASSERT_TRUE(k.Table.Adopt(e, "U", false, refusal));
-    EXPECT_TRUE(k.Table.Named(kept, false, refusal));
+    ASSERT_TRUE(k.Table.Adopt(e, "U", false, "U's", refusal));
+    EXPECT_TRUE(k.Table.Named(kept, TClaim::Session, refusal));
     EXPECT_EQ(k.Table.OfAddress("A").Streams, 4);
     k.Begin(k.Connection("A"), 2); // the room kept is whole again
+}
+
+// Before a login the Administrator's room is for what he proved: a connection of an address his
+// password held from takes a place at a time for its calls until one names a session; while the
+// server knows none of his addresses, only a login in his name, until its password is checked
+// and never beyond KeptWhole; a place given up counts no more, and its stream's end counts
+// nothing twice.
+TEST(TStreamTable, TheAdministratorsRoomBeforeALoginIsForWhatHeProved) {
+    TTable t;
+    t.Begin(t.Connection("A"), 4); // others' room of the address is full
+    QString refusal;
+    EXPECT_EQ(t.Begin(t.Connection("A", {}, false, TBeforeLogin::None)).Stream, 0)
+        << "a stranger's connection takes none of his room";
+
+    // His address: one place a connection, for calls that name no session.
+    const TConnectionId his = t.Connection("A", {}, false, TBeforeLogin::HisAddress);
+    const TStreamId init = t.Begin(his);
+    ASSERT_NE(init.Stream, 0) << qPrintable(t.Refusal);
+    EXPECT_EQ(t.Begin(his).Stream, 0) << "one place at a time";
+    EXPECT_TRUE(t.Table.Named(init, TClaim::Nobody, refusal)) << qPrintable(refusal);
+    const TConnectionId other = t.Connection("A", {}, false, TBeforeLogin::HisAddress);
+    const TStreamId named = t.Begin(other);
+    ASSERT_NE(named.Stream, 0) << qPrintable(t.Refusal);
+    EXPECT_FALSE(t.Table.Named(named, TClaim::Session, refusal)) << "a session not his";
+    t.End(named);
+    EXPECT_EQ(t.Begin(other).Stream, 0) << "no room once a request of it named a session";
+    t.End(init);
+    EXPECT_NE(t.Begin(his).Stream, 0) << "its next call, once the one before it ended";
+
+    // No address of his known: a login in his name alone, its place due at KeptWhole whatever
+    // comes, or given up once its password was checked.
+    TTable n;
+    n.Begin(n.Connection("B"), 4);
+    const TConnectionId login = n.Connection("B", {}, false, TBeforeLogin::HisLogin);
+    const TStreamId call = n.Begin(login), first = n.Begin(login);
+    ASSERT_NE(call.Stream, 0);
+    ASSERT_NE(first.Stream, 0);
+    EXPECT_FALSE(n.Table.Named(call, TClaim::Nobody, refusal)) << "a call before his login is not his";
+    n.End(call);
+    EXPECT_TRUE(n.Table.Named(first, TClaim::HisLogin, refusal));
+    const auto due = n.Table.Due(T0 + 2s);
+    ASSERT_EQ(due.size(), 1u) << "a login in his name keeps his room KeptWhole at most, its answer included";
+    EXPECT_EQ(due[0].Id, first);
+    const TStreamId second = n.Begin(login, T0 + 3s);
+    ASSERT_NE(second.Stream, 0);
+    n.Table.Whole(second);
+    EXPECT_TRUE(n.Table.Named(second, TClaim::HisLogin, refusal));
+    // Its password did not hold: its place is free at once, the stream counted no more and due
+    // once its answer was handed, whether or not its peer takes it.
+    n.Table.LeaveRoom(second);
+    EXPECT_EQ(n.Table.OfAddress("B").Streams, 5);
+    EXPECT_EQ(n.Table.OfServer().Streams, 5);
+    EXPECT_TRUE(n.Table.Due(T0 + 3500ms).empty());
+    n.Table.AnswerFinished(second, T0 + 3500ms);
+    const auto ended = n.Table.Due(T0 + 3500ms);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].Id, second);
+    const TStreamId again = n.Begin(login, T0 + 4s);
+    EXPECT_NE(again.Stream, 0) << "the place given up is free: " << qPrintable(n.Refusal);
+    n.End(second);
+    n.End(first);
+    EXPECT_EQ(n.Table.OfAddress("B").Streams, 5);
+    EXPECT_EQ(n.Table.NobodyStreams(), 5);
+    EXPECT_EQ(n.Table.OfServer().Streams, 5);
+}
+
+// A connection is the user's of its latest session call, and leaves him when that session
+// ends: its open calls count no more from then on and are due at once, his room is free at
+// once, and their ends count nothing twice; a stream whose request has not yet shown whose it
+// is (a login again) is nobody's then, as its connection; the connection gives way first and a
+// later session call makes it its user's again.
+TEST(TStreamTable, AConnectionIsTheUsersOfTheLiveSessionItCarries) {
+    TTable t;
+    const TConnectionId c = t.Connection("A", "U");
+    const auto open = t.Begin(c, 3);
+    QString refusal;
+    ASSERT_TRUE(t.Table.Hold(open[0], MB, refusal)) << qPrintable(refusal);
+    // Another user's session on it: it is his now, its streams and bytes with it.
+    ASSERT_TRUE(t.Table.Adopt(c, "V", false, "V's", refusal)) << qPrintable(refusal);
+    EXPECT_EQ(t.Table.OfUser("U").Streams, 0);
+    EXPECT_EQ(t.Table.OfUser("V").Streams, 3);
+    EXPECT_EQ(t.Table.OfUser("V").Bytes, MB);
+    EXPECT_EQ(t.Table.UsersStreams(), 3);
+    ASSERT_TRUE(t.Table.Named(open[0], TClaim::Session, refusal)) << qPrintable(refusal);
+    ASSERT_TRUE(t.Table.Named(open[1], TClaim::Session, refusal)) << qPrintable(refusal);
+
+    t.Table.SessionEnded("U's"); // not the one it carries
+    EXPECT_EQ(t.Woken, 0);
+    EXPECT_EQ(t.Table.OfUser("V").Streams, 3);
+    t.Table.SessionEnded("V's");
+    EXPECT_EQ(t.Woken, 1);
+    EXPECT_EQ(t.Table.OfUser("V").Streams, 0);
+    EXPECT_EQ(t.Table.OfUser("V").Bytes, 0);
+    EXPECT_EQ(t.Table.UsersStreams(), 0);
+    EXPECT_EQ(t.Table.NobodyStreams(), 1) << "the stream not yet named, and no call of his";
+    EXPECT_EQ(t.Table.OfAddress("A").Streams, 1);
+    EXPECT_EQ(t.Table.OfServer().Streams, 1);
+    EXPECT_EQ(t.Table.OfServer().Bytes, 0);
+    const TConnectionStanding standing = t.Table.Standing(c);
+    EXPECT_TRUE(standing.Left);
+    EXPECT_FALSE(standing.HasUser);
+    EXPECT_FALSE(t.Table.Hold(open[1], 1, refusal));
+    EXPECT_TRUE(t.Table.Hold(open[2], 1, refusal)) << qPrintable(refusal);
+    const auto due = t.Table.Due(T0);
+    ASSERT_EQ(due.size(), 2u);
+    for (const auto& d : due) {
+        EXPECT_NE(d.Id, open[2]);
+        EXPECT_TRUE(d.Cause.contains(QStringLiteral("会话已结束"))) << qPrintable(d.Cause);
+    }
+    // His room is whole for his other connections at once.
+    t.Begin(t.Connection("B", "V"), 4);
+    t.End(open[0]);
+    EXPECT_EQ(t.Table.OfServer().Bytes, 1);
+    EXPECT_EQ(t.Table.OfUser("V").Streams, 4);
+    // A new stream of it is nobody's; a later session call makes it its user's again.
+    const TStreamId fresh = t.Begin(c);
+    ASSERT_NE(fresh.Stream, 0) << qPrintable(t.Refusal);
+    EXPECT_EQ(t.Table.OfAddress("A").Streams, 2);
+    ASSERT_TRUE(t.Table.Adopt(c, "U", false, "U's again", refusal)) << qPrintable(refusal);
+    EXPECT_FALSE(t.Table.Standing(c).Left);
+    EXPECT_EQ(t.Table.OfUser("U").Streams, 2) << "the calls that left are not his again";
+    t.End(open[1]);
+    t.End(open[2]);
+    EXPECT_EQ(t.Table.OfServer().Streams, 5);
+    EXPECT_EQ(t.Table.OfServer().Bytes, 0);
 }
 
 TEST(TStreamTable, AStreamIsReleasedExactlyOnce) {
@@ -412,11 +542,11 @@ TEST(TStreamTable, AnAddressWhoHoldsNoStreamTakesTheMostHoldingAddresssIdlestReq
     const TConnectionId c = t.Connection("C");
     const TStreamId early = t.Begin(c, T0 + 1s);
     ASSERT_NE(early.Stream, 0);
-    EXPECT_FALSE(t.Table.Named(early, false, refusal)) << "in the Administrator's room";
+    EXPECT_FALSE(t.Table.Named(early, TClaim::Nobody, refusal)) << "in the Administrator's room";
     t.End(early);
     const TStreamId login = t.Begin(c, T0 + 3s);
     ASSERT_NE(login.Stream, 0) << qPrintable(t.Refusal);
-    EXPECT_TRUE(t.Table.Named(login, false, refusal)) << qPrintable(refusal);
+    EXPECT_TRUE(t.Table.Named(login, TClaim::Nobody, refusal)) << qPrintable(refusal);
     const auto due = t.Table.Due(T0 + 3s);
     ASSERT_EQ(due.size(), 1u);
     EXPECT_EQ(due[0].Id, a[1]);
@@ -592,7 +722,7 @@ TEST(TStreamTable, ManyLoopsAtOnceKeepEveryBoundAndLeaveEveryCountAtZero) {
             std::mt19937 random(loop);
             const QString group = QStringLiteral("A%1").arg(loop % 3);
             for (int round = 0; round < Rounds; ++round) {
-                const TConnectionId c = table.Open(group);
+                const TConnectionId c = table.Open(group, TBeforeLogin(random() % 3));
                 std::vector<TStreamId> open;
                 QString refusal;
                 for (int32_t s = 1; s < 12; s += 2) {
@@ -600,7 +730,12 @@ TEST(TStreamTable, ManyLoopsAtOnceKeepEveryBoundAndLeaveEveryCountAtZero) {
                     if (!table.Begin(id, T0, refusal)) continue;
                     open.push_back(id);
                     (void)table.Hold(id, int64_t(random() % (MB / 2)), refusal);
-                    if (random() % 3 == 0) (void)table.Adopt(c, QStringLiteral("U%1").arg(random() % 3), random() % 5 == 0, refusal);
+                    if (random() % 3 == 0)
+                        (void)table.Adopt(c, QStringLiteral("U%1").arg(random() % 3), random() % 5 == 0,
+                                          QStringLiteral("S%1").arg(random() % 3), refusal);
+                    if (random() % 4 == 0) (void)table.Named(id, TClaim(random() % 4), refusal);
+                    if (random() % 4 == 0) table.LeaveRoom(id);
+                    if (random() % 5 == 0) table.SessionEnded(QStringLiteral("S%1").arg(random() % 3));
                 }
                 const TStreamTable::TCounts server = table.OfServer();
                 if (server.Bytes > limits.ServerBytes || table.NobodyStreams() > limits.NobodyStreams ||
