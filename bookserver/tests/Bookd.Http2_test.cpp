@@ -95,6 +95,18 @@ std::string Reset(uint32_t stream, uint32_t code) {
     return Raw(h2::RstStream, 0, stream, Be32(code));
 }
 
+// The peer opens its windows wide and asks for an answer of 4 MB, whose bytes the server makes
+// at once; nothing is read.
+bool AsksWideOpenForFourMegabytes(TConnection& c) {
+    c.Peer.OnHeadersEnd = [&c](int32_t s, bool) {
+        c.Session.Respond(s, {{":status", "200"}});
+        c.Session.Send(s, std::string(4 << 20, 'x'));
+    };
+    const std::string wide = Setting(NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, 0x7fffffff) +
+                             Raw(WindowUpdate, 0, 0, Be32(0x7fffffff - uint32_t(DefaultWindow)));
+    return c.Feed(ClientStart() + wide + RequestFrame(1, "/a", true), false);
+}
+
 } // namespace
 
 TEST(THttp2Session, AdvertisesItsSettingsAndWindowBeforeReading) {
@@ -438,13 +450,7 @@ TEST(THttp2Session, AnAnswerThatNeverWentIsDroppedWithItsStream) {
 TEST(THttp2Session, APeerThatNeverReadsStopsFramesAtTheBound) {
     THttp2Limits limits;
     TConnection c(limits);
-    c.Peer.OnHeadersEnd = [&](int32_t s, bool) {
-        c.Session.Respond(s, {{":status", "200"}});
-        c.Session.Send(s, std::string(4 << 20, 'x'));
-    };
-    const std::string wide = Setting(NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, 0x7fffffff) +
-                             Raw(WindowUpdate, 0, 0, Be32(0x7fffffff - uint32_t(DefaultWindow)));
-    ASSERT_TRUE(c.Feed(ClientStart() + wide + RequestFrame(1, "/a", true), false));
+    ASSERT_TRUE(AsksWideOpenForFourMegabytes(c));
     const size_t bound = size_t(limits.OutboundBytes) + 16384 + 9;
     EXPECT_LE(c.Session.Outbound().size(), bound);
     EXPECT_TRUE(c.Session.OutboundFull());
@@ -468,13 +474,7 @@ TEST(THttp2Session, APeerThatTakesNoneOfTheBytesAtTheBoundEndsAfterItsBound) {
     THttp2Limits limits;
     limits.StallAfter = 5s;
     TConnection c(limits);
-    c.Peer.OnHeadersEnd = [&](int32_t s, bool) {
-        c.Session.Respond(s, {{":status", "200"}});
-        c.Session.Send(s, std::string(4 << 20, 'x'));
-    };
-    const std::string wide = Setting(NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, 0x7fffffff) +
-                             Raw(WindowUpdate, 0, 0, Be32(0x7fffffff - uint32_t(DefaultWindow)));
-    ASSERT_TRUE(c.Feed(ClientStart() + wide + RequestFrame(1, "/a", true), false));
+    ASSERT_TRUE(AsksWideOpenForFourMegabytes(c));
     ASSERT_TRUE(c.Session.OutboundFull());
     const auto t0 = c.T0;
     EXPECT_EQ(c.Session.NextTick(), t0 + limits.StallAfter);
