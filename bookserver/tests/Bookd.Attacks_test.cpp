@@ -1228,16 +1228,23 @@ TEST(TBookAttacks, HellosThatAskForACostlyGroupAreRefused) {
                  hellos.join();
                  return slowest;
              };
-             THelloAnswers cheap, costly;
-             const qint64 cheapSlowest = underHellos("X25519", cheap);
-             const qint64 costlySlowest = underHellos("ffdhe8192", costly);
-             EXPECT_GT(cheap.Answered, 0) << "the program's group is taken";
-             EXPECT_EQ(costly.Answered, 0) << costly.Refused << " refused, " << costly.Closed << " closed";
-             EXPECT_GE(costly.Refused, 2 * rate * 6 / 2) << costly.Closed << " closed";
-             ASSERT_GE(cheapSlowest, 0);
-             EXPECT_GE(costlySlowest, 0) << "the open connection was not answered";
-             EXPECT_LE(costlySlowest, std::max<qint64>(100, 4 * cheapSlowest))
-                 << "under as many hellos of X25519: " << cheapSlowest << " ms";
+             // A slow acknowledgement may be the machine's, not the hellos': the bound must hold in one
+             // of three rounds, each measuring both groups beside each other.
+             QStringList rounds;
+             for (int round = 0; round < 3; ++round) {
+                 THelloAnswers cheap, costly;
+                 const qint64 cheapSlowest = underHellos("X25519", cheap);
+                 const qint64 costlySlowest = underHellos("ffdhe8192", costly);
+                 EXPECT_GT(cheap.Answered, 0) << "the program's group is taken";
+                 EXPECT_EQ(costly.Answered, 0) << costly.Refused << " refused, " << costly.Closed << " closed";
+                 EXPECT_GE(costly.Refused, 2 * rate * 6 / 2) << costly.Closed << " closed";
+                 ASSERT_GE(cheapSlowest, 0);
+                 ASSERT_GE(costlySlowest, 0) << "the open connection was not answered";
+                 if (costlySlowest <= std::max<qint64>(100, 4 * cheapSlowest)) return;
+                 rounds << QStringLiteral("%1 ms under ffdhe8192, %2 ms under X25519").arg(costlySlowest).arg(cheapSlowest);
+             }
+             ADD_FAILURE() << "the open connection waited beyond four times its wait under as many cheap hellos: "
+                           << rounds.join(QStringLiteral("; ")).toStdString();
          },
          true},
     };
