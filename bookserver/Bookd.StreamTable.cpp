@@ -182,6 +182,37 @@ bool TStreamTable::TakeBack(const QString& Holder, bool Bytes, TTime Now) {
     return true;
 }
 
+bool TStreamTable::TakeBackKept(TConnectionId Taker, const QString& Group, TTime Now) {
+    TConnection* giver = nullptr;
+    TStream* its = nullptr;
+    int most = 0;
+    TTime since = TTime::max();
+    for (auto& [id, c] : FConnections) {
+        if (id == Taker || !c.User.isEmpty() || (!Group.isEmpty() && c.Group != Group)) continue;
+        int holds = 0;
+        for (const auto& [stream, s] : c.Streams)
+            holds += s.GaveWay.isEmpty();
+        for (auto& [stream, s] : c.Streams) {
+            if (!s.Kept || s.Closed || s.Reported || !s.GaveWay.isEmpty()) continue;
+            // A call that runs keeps its place; a request not yet whole or an answer left does not
+            // (his program, one call at a time before its login, takes its answer at once).
+            const bool left = s.Finished && (holds > 1 || Now - s.AnswerSince >= TStreamLimits::KeptAnswerTaken);
+            const TTime idle = !s.Whole ? s.LastByte : left ? s.AnswerSince : TTime::max();
+            if (idle == TTime::max() || holds < most || (holds == most && idle >= since)) continue;
+            most = holds;
+            since = idle;
+            giver = &c;
+            its = &s;
+        }
+    }
+    if (!its) return false;
+    giver->KeptGaveWay = true;
+    GiveUp(*giver, *its,
+           QStringLiteral("服务器为系统管理员留的位置已满，本次调用的请求未完整到达或其答复未被其程序取走，"
+                          "让位给了其地址上尚未占用的连接，服务器结束了这次调用"));
+    return true;
+}
+
 void TStreamTable::GiveUp(TConnection& C, TStream& S, const QString& Why) {
     Q_ASSERT(S.GaveWay.isEmpty() && !Why.isEmpty());
     Move(C, -1, -int(S.Kept), -S.Held);
@@ -347,9 +378,18 @@ bool TStreamTable::Begin(TStreamId Id, TTime Now, QString& Refusal) {
             int keptOfIt = 0;
             for (const auto& [id, s] : conn.Streams)
                 keptOfIt += s.Kept && !s.Closed;
-            const bool his = conn.Before == TBeforeLogin::HisLogin ||
-                             (conn.Before == TBeforeLogin::HisAddress && !conn.NamedSession && keptOfIt == 0);
-            if (!his || address.Kept + 1 > kept || FNobody.Kept + 1 > kept) {
+            const bool his = !conn.KeptGaveWay &&
+                             (conn.Before == TBeforeLogin::HisLogin ||
+                              (conn.Before == TBeforeLogin::HisAddress && !conn.NamedSession && keptOfIt == 0));
+            // Full: a connection that holds none there takes a place of another that does (2. above).
+            const auto roomFull = [&] {
+                const auto at = FAddresses.find(conn.Group);
+                return (at == FAddresses.end() ? 0 : at->second.Kept) + 1 > kept || FNobody.Kept + 1 > kept;
+            };
+            if (his && roomFull() && keptOfIt == 0)
+                while (roomFull() && TakeBackKept(Id.Connection, address.Kept + 1 > kept ? conn.Group : QString(), Now)) {
+                }
+            if (!his || roomFull()) {
                 Refusal = addressRoom ? StreamsFull(OnNobody, FLimits.NobodyStreams - kept)
                                       : StreamsFull(OnAddress, FLimits.AddressStreams - kept);
                 return false;

@@ -68,6 +68,10 @@ struct TStreamLimits {
     // A request not yet whole that sent no byte for this long is behind its pace: its place
     // may be taken back for a holder who holds none.
     static constexpr std::chrono::milliseconds BehindPaceAfter{1000};
+    // A stream in the Administrator's room before a login whose answer its peer left untaken
+    // this long gives way to a connection that holds none there (his program takes an answer of
+    // its first calls within a round trip); at once when its connection holds other streams.
+    static constexpr std::chrono::milliseconds KeptAnswerTaken{500};
 
     // The limits of a server of Calls and ConnectionStreams streams a connection, whose largest
     // request message is MessageBytes, whose statement bound is Statement and whose requests'
@@ -112,7 +116,13 @@ struct TStreamId {
 //     his session; else his login alone). One not named within KeptWhole (its headers' time,
 //     whatever the server holds) is due, and so is a login of HisLogin still in the room then,
 //     its answer included. A place given up (LeaveRoom, or a refusal of Named) is a place
-//     taken back (7.), due once its answer was handed; one Adopt takes is its user's.
+//     taken back (7.), due once its answer was handed; one Adopt takes is its user's. When the
+//     room is full, a connection that holds none there takes the place of another connection's
+//     stream there (of its address first) that runs no call: a request not yet whole, or an
+//     answer its peer left untaken for KeptAnswerTaken (at once when its connection holds
+//     other streams: his program makes one call at a time before its login); of the connection that holds the most
+//     streams, the idlest first; a connection that gave way there takes no place there again.
+//     Many connections of his address hold his room only while they act as his program does.
 //  3. A connection is the user's of the live session its latest session call named (Adopt):
 //     its open streams and their bytes leave its holder's counts (its address's and nobody's,
 //     or another user's) for his at once, his room made by the rule (MakeRoom), or, when it
@@ -264,6 +274,7 @@ private:
         bool Left = false; // its user's session ended; no session named since
         TBeforeLogin Before = TBeforeLogin::None;
         bool NamedSession = false; // a request of it named a session: no more room before a login
+    bool KeptGaveWay = false;  // a stream of it gave way in the Administrator's room: no more room there
         std::function<void()> Wake;
         bool Closed = false;
         int64_t Held = 0;
@@ -303,6 +314,9 @@ private:
     bool MakeRoom(TRoom& Room, const QString& Holder, int64_t Amount, bool Administrator, bool Bytes, TTime Now);
     // Under FLock: a place of the holder's given up (its stream's idlest that may be); false: none may be.
     bool TakeBack(const QString& Holder, bool Bytes, TTime Now);
+    // Under FLock: a place in the Administrator's room given up for Taker (2. above), of Group's
+    // connections when Group is not empty; false: none may be.
+    bool TakeBackKept(TConnectionId Taker, const QString& Group, TTime Now);
     // Under FLock: when the stream was last heard of (its last byte, or its answer's), or
     // TTime::max() when its place may not be taken back at Now.
     TTime IdleSince(const TStream& S, bool Bytes, TTime Now) const;

@@ -949,9 +949,10 @@ TEST(TBookAttacks, IdleConnectionsGiveWayToTheAdministrator) {
 // The Administrator's room of streams before a login is his: strangers of many addresses hold
 // every other place of nobody's streams, renewed as the server ends them, with one-answer calls
 // whose answers they never take, or with requests of headers alone beside another address's
-// logins in his name with a wrong password whose answers it never takes. His program's new
-// connections, from the address his password held from, make their calls before the login
-// (InitDb, the book's type) and the login itself in his room, one at a time.
+// logins in his name with a wrong password whose answers it never takes; or connections from his
+// own address, each holding his room's place of one at a time. His program's new connections,
+// from the address his password held from, make their calls before the login (InitDb, the book's
+// type) and the login itself in his room, one at a time.
 TEST(TBookAttacks, StrangersHoldingNobodysStreamsLeaveTheAdministratorHisRoom) {
     // An address's streams beyond which others' stop (an address's bound less his room).
     constexpr int Others = ShopStreams - 8;
@@ -959,6 +960,10 @@ TEST(TBookAttacks, StrangersHoldingNobodysStreamsLeaveTheAdministratorHisRoom) {
     const QByteArray effect = CallHeaders("ExecuteEffectSql", true);
     const auto unreadCall = [list](uint32_t id) {
         return h2::Frame(h2::Headers, h2::EndHeaders, id, list) + EmptyMessage(id);
+    };
+    const QByteArray bookType = CallHeaders("Query_AcountBookTypeIIDStr", true);
+    const auto unreadBookType = [bookType](uint32_t id) {
+        return h2::Frame(h2::Headers, h2::EndHeaders, id, bookType) + EmptyMessage(id);
     };
     const auto headersAlone = [effect](uint32_t id) {
         return h2::Frame(h2::Headers, h2::EndHeaders, id, effect);
@@ -987,6 +992,12 @@ TEST(TBookAttacks, StrangersHoldingNobodysStreamsLeaveTheAdministratorHisRoom) {
          headersAndLogins(5), false, true},
         {"requests of headers alone from twenty-one addresses and logins in his name from a twenty-second",
          headersAndLogins(21)},
+        {"sixteen calls of the book's type whose answers are never taken on each of eight connections from his "
+         "own address",
+         [=](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+             // From(-1): 127.0.0.1, the address of his rounds' logins.
+             KeepStreams(port, stop, -1, 1, 8, 16, 30s, 0, unreadBookType);
+         }},
     };
     RunAttacks(attacks);
 }

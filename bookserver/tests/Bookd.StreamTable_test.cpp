@@ -129,12 +129,13 @@ TEST(TStreamTable, AStreamBeyondEachBoundIsRefusedWithItsCauseAndNotCounted) {
     const std::vector<TCase> cases{
         {"a connection's", [](TTable& t) { auto c = t.Connection("A"); t.Begin(c, 4); return c; },
          QStringLiteral("本连接上同时打开的流已达其上限（4个）")},
-        // Others take 4 of the address's 6, then the Administrator's 2 until their requests are whole.
+        // Others take 4 of the address's 6, then the Administrator's 2 with calls that run.
         {"an address's",
          [](TTable& t) {
              auto a = t.Connection("A"), b = t.Connection("A");
-             t.Begin(a, 3);
-             t.Begin(b, 3);
+             for (const TConnectionId c : {a, b})
+                 for (const TStreamId& s : t.Begin(c, 3))
+                     t.Table.Whole(s);
              return t.Connection("A");
          },
          QStringLiteral("您的地址上尚未登录的连接同时打开的流已达其上限（4个）")},
@@ -329,6 +330,70 @@ TEST(TStreamTable, TheAdministratorsRoomBeforeALoginIsForWhatHeProved) {
     EXPECT_EQ(n.Table.OfAddress("B").Streams, 5);
     EXPECT_EQ(n.Table.NobodyStreams(), 5);
     EXPECT_EQ(n.Table.OfServer().Streams, 5);
+}
+
+// His room before a login, full, gives way to a connection of his address that holds none there:
+// the place of a stream that runs no call (a request not yet whole, an answer left untaken for
+// KeptAnswerTaken), of the connection that holds the most streams first; never a call that
+// runs; and a connection that gave way there takes no place there again.
+TEST(TStreamTable, HisRoomBeforeALoginGivesWayToAConnectionOfHisAddressThatHoldsNone) {
+    TTable t;
+    const auto his = [&] { return t.Connection("A", {}, false, TBeforeLogin::HisAddress); };
+    const TConnectionId most = his(), idler = his();
+    t.Begin(most, 3);
+    t.Begin(t.Connection("A", {}, false, TBeforeLogin::None)); // others' room of the address is full
+    const TStreamId idlest = t.Begin(idler, T0 - 1s), ofMost = t.Begin(most, T0);
+    ASSERT_NE(idlest.Stream, 0) << qPrintable(t.Refusal);
+    ASSERT_NE(ofMost.Stream, 0) << qPrintable(t.Refusal);
+    EXPECT_EQ(t.Table.OfAddress("A").Streams, 6);
+
+    EXPECT_EQ(t.Begin(t.Connection("A", {}, false, TBeforeLogin::None), T0 + 10ms).Stream, 0)
+        << "a stranger's connection takes none of it";
+    const TConnectionId first = his();
+    const TStreamId call = t.Begin(first, T0 + 10ms);
+    ASSERT_NE(call.Stream, 0) << qPrintable(t.Refusal);
+    auto due = t.Table.Due(T0 + 10ms);
+    ASSERT_EQ(due.size(), 1u) << "the request not yet whole of the connection that holds the most";
+    EXPECT_EQ(due[0].Id, ofMost);
+    EXPECT_TRUE(due[0].Cause.contains(QStringLiteral("让位"))) << qPrintable(due[0].Cause);
+    EXPECT_EQ(t.Table.OfAddress("A").Streams, 6);
+    t.End(ofMost);
+    EXPECT_EQ(t.Begin(most, T0 + 20ms).Stream, 0) << "a connection that gave way there";
+
+    // The newcomer's call runs; the idler's request is whole and its answer handed, untaken.
+    t.Table.Whole(call);
+    QString refusal;
+    ASSERT_TRUE(t.Table.Named(call, TClaim::Nobody, refusal)) << qPrintable(refusal);
+    t.Table.Whole(idlest);
+    ASSERT_TRUE(t.Table.Named(idlest, TClaim::Nobody, refusal)) << qPrintable(refusal);
+    t.Table.AnswerQueued(idlest, 100, T0 + 20ms);
+    t.Table.AnswerFinished(idlest, T0 + 20ms);
+    const TConnectionId second = his();
+    EXPECT_EQ(t.Begin(second, T0 + 20ms + TStreamLimits::KeptAnswerTaken - 1ms).Stream, 0)
+        << "an answer left a moment, and a call that runs, keep their places";
+    const TStreamId parked = t.Begin(second, T0 + 20ms + TStreamLimits::KeptAnswerTaken);
+    ASSERT_NE(parked.Stream, 0) << qPrintable(t.Refusal);
+    due = t.Table.Due(T0 + 20ms + TStreamLimits::KeptAnswerTaken);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].Id, idlest);
+    t.End(idlest);
+    EXPECT_EQ(t.Table.OfAddress("A").Streams, 6);
+    EXPECT_EQ(t.Table.NobodyStreams(), 6);
+
+    // An answer handed on a connection that holds other streams gives way at once.
+    const TStreamId moved = t.Open[0];
+    ASSERT_EQ(moved.Connection, most);
+    t.End(moved);
+    const TStreamId beside = t.Begin(second, T0 + 1s);
+    ASSERT_NE(beside.Stream, 0) << qPrintable(t.Refusal);
+    t.Table.Whole(parked);
+    ASSERT_TRUE(t.Table.Named(parked, TClaim::Nobody, refusal)) << qPrintable(refusal);
+    t.Table.AnswerQueued(parked, 100, T0 + 1s);
+    t.Table.AnswerFinished(parked, T0 + 1s);
+    ASSERT_NE(t.Begin(his(), T0 + 1s).Stream, 0) << qPrintable(t.Refusal);
+    due = t.Table.Due(T0 + 1s);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].Id, parked);
 }
 
 // A connection is the user's of its latest session call, and leaves him when that session
