@@ -2008,9 +2008,20 @@ TEST(TBookAttacks, AConnectionWhosePeerTakesNothingEndsOnTheAnswersClock) {
                              SqlMessage(1, session, "select StrValue, StrValue from DbValue where FdName='large'")));
     QElapsedTimer clock;
     clock.start();
-    const QByteArray said = "was ended: the peer took none of the server's bytes";
-    ASSERT_TRUE(server.Server.WaitForOutput(said, 60000)) << server.Server.Output().right(2000).toStdString();
-    EXPECT_LT(clock.elapsed(), 60000) << "ended by the ping's clock, not by the bytes it took";
+    // Its answer ends on the answers' clock, never the ping's: the connection once it took none of
+    // the server's bytes for it, or first the call once none of its answer was framed for it (a
+    // loop that a busy machine held back meets that clock first, and the peer's system may take
+    // the bytes that wait a while later, as it packs what it holds: the connection then takes
+    // bytes again, and the call's end goes). The session's own test tells the connection's clock.
+    const QByteArray connectionEnded = "was ended: the peer took none of the server's bytes";
+    const QByteArray callEnded = u"调用的答复%1秒内未被其程序取走任何字节"_qs.arg(StatementSeconds).toUtf8();
+    const auto ended = [&] {
+        const QByteArray out = server.Server.Output();
+        return out.contains(connectionEnded) || out.contains(callEnded);
+    };
+    while (!ended() && clock.elapsed() < 60000)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(ended()) << server.Server.Output().right(2000).toStdString();
     // His places came back: a connection of his session answers as many Noops as one may carry.
     TRaw next(server.Port, "127.0.0.2");
     ASSERT_TRUE(next.Hello());
