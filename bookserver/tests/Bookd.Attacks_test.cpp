@@ -2032,3 +2032,109 @@ TEST(TBookAttacks, AConnectionWhosePeerTakesNothingEndsOnTheAnswersClock) {
         answered += ReadUntilEnded(next, id, 10000) && AnswerOf(next, id).has_value();
     EXPECT_EQ(answered, 4);
 }
+
+namespace {
+
+// What a peer of SlowAnswers saw: calls answered, calls refused before any answer, connections
+// opened.
+struct TSlowCounts {
+    std::atomic<int> Answered{0}, Refused{0}, Opened{0};
+};
+
+// Keeps Connections connections from the address Of for Span, each with one call at a time,
+// Request(its id), on an initial window of nothing: its answer taken a byte at a time, a window
+// update of one byte every Every (none when 0). A call refused before its answer is sent again
+// 100 ms later on its connection; one whose answer ended is followed by the next on its
+// connection, or, when Renew, by a new connection (the one that gave way is closed); a
+// connection the server ended is opened again.
+void SlowAnswers(int port, const std::atomic<bool>& stop, const char* of, int connections,
+                 std::chrono::milliseconds every, bool renew, std::chrono::seconds span,
+                 const std::function<QByteArray(uint32_t id)>& request, TSlowCounts& counts) {
+    using TClock = std::chrono::steady_clock;
+    struct THeld {
+        std::unique_ptr<TRaw> Raw;
+        uint32_t Stream = 0;
+        bool Answered = false;
+        size_t Seen = 0;
+        TClock::time_point Next{}, Taken{};
+    };
+    std::vector<THeld> held(static_cast<size_t>(connections));
+    const auto until = TClock::now() + span;
+    while (!stop && TClock::now() < until) {
+        const auto now = TClock::now();
+        for (THeld& h : held) {
+            if (!h.Raw || h.Raw->Ended) {
+                h = THeld();
+                h.Raw = std::make_unique<TRaw>(port, of);
+                ++counts.Opened;
+                if (!h.Raw->Hello(0)) continue;
+                h.Stream = 1;
+                h.Raw->Send(request(h.Stream));
+            }
+            h.Raw->Read(0);
+            bool ended = false;
+            for (; h.Seen < h.Raw->Frames.size(); ++h.Seen) {
+                const TRaw::TFrame& f = h.Raw->Frames[h.Seen];
+                if (f.Stream != h.Stream) continue;
+                const bool end = f.Type == h2::RstStream || (f.Type == h2::Headers && (f.Flags & h2::EndStream));
+                if (f.Type == h2::Headers && !end && !h.Answered) {
+                    h.Answered = true;
+                    ++counts.Answered;
+                }
+                ended = ended || end;
+            }
+            if (ended) {
+                if (!h.Answered) ++counts.Refused;
+                if (h.Answered && renew) {
+                    h.Raw.reset();
+                    continue;
+                }
+                h.Stream += 2;
+                h.Next = h.Answered ? now : now + 100ms;
+                h.Answered = false;
+            }
+            if (h.Next != TClock::time_point{} && now >= h.Next) {
+                h.Next = {};
+                h.Raw->Send(request(h.Stream));
+            } else if (every.count() && h.Answered && now - h.Taken >= every) {
+                h.Taken = now;
+                h.Raw->Send(h2::Frame(h2::WindowUpdate, 0, h.Stream, QByteArray("\0\0\0\x01", 4)));
+            }
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+} // namespace
+
+// Connections from his own address (127.0.0.1, where his rounds log in) hold the address's
+// nobody's streams and every place of his room before a login, each with one call of the users'
+// list at a time: its answer taken a byte every 0.3 s, or never taken, the connection renewed as
+// soon as its place was taken back, so that each answer in his room was left less than half a
+// second. Measured (30 s of each, 8 processors, not loaded): with answers taken a byte at a time
+// 74 of his 75 rounds failed ("no connection": his program's first call refused with "您的地址上
+// 尚未登录的连接同时打开的流已达其上限（24个）"), the attackers' 32 calls answered and 2,016
+// refused on forty connections; renewed, 67 of 77 failed, 495 calls answered on 503
+// connections (some 16 a second: his room's eight places every half second). An answer whose
+// peer takes a byte every 0.3 s is never left untaken for 0.5 s (its clock is moved by every
+// byte sent), a connection holds one stream there, as his program's does, and the address's
+// other 24 places never give way to his room; a known address's connections have no rate.
+TEST(TBookAttacks, DISABLED_ConnectionsOfHisAddressTakingAnswersSlowlyOrRenewedKeepHisProgramOut) {
+    const QByteArray list = CallHeaders("Query_AcountBook_UserList", true);
+    const auto listCall = [list](uint32_t id) {
+        return h2::Frame(h2::Headers, h2::EndHeaders, id, list) + EmptyMessage(id);
+    };
+    const auto slow = [=](int connections, std::chrono::milliseconds every, bool renew) {
+        return [=](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+            TSlowCounts counts;
+            SlowAnswers(port, stop, "127.0.0.1", connections, every, renew, 30s, listCall, counts);
+            std::printf("answered %d, refused %d, connections %d\n", counts.Answered.load(), counts.Refused.load(),
+                        counts.Opened.load());
+        };
+    };
+    std::vector<TAttack> attacks = {
+        {"forty connections, each answer taken a byte every 0.3 s", slow(40, 300ms, false)},
+        {"forty connections, answers never taken, renewed when their place was taken back", slow(40, 0ms, true)},
+    };
+    RunAttacks(attacks);
+}
