@@ -2138,3 +2138,101 @@ TEST(TBookAttacks, DISABLED_ConnectionsOfHisAddressTakingAnswersSlowlyOrRenewedK
     };
     RunAttacks(attacks);
 }
+
+namespace {
+
+// On Connections connections of the session from the address Of for Span, sixteen streams each
+// of a one-value read whose message's prefix says 1,000 bytes, each sending a byte every 0.3 s
+// (never a second without one, and ended by the request's clock 10 s after its headers); the
+// places of streams that ended are begun again every 100 ms, a connection the server ended is
+// made again. Answers how many streams were begun.
+int TrickleOnSession(int port, const std::atomic<bool>& stop, const QString& session, const char* of,
+                     int connections, std::chrono::seconds span) {
+    std::atomic<int> begun = 0;
+    OnEachAddress(connections, [&](int) {
+        const QByteArray head = CallHeaders("ExecuteOneValueSql", true);
+        const QByteArray prefix("\0\0\0\x03\xe8", 5);
+        std::unique_ptr<TRaw> raw;
+        std::set<uint32_t> open;
+        uint32_t next = 3;
+        size_t seen = 0;
+        auto nextByte = std::chrono::steady_clock::now(), nextBegin = nextByte;
+        const auto until = nextByte + span;
+        while (!stop && std::chrono::steady_clock::now() < until) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!raw || raw->Ended) {
+                raw = std::make_unique<TRaw>(port, of);
+                open.clear();
+                next = 3;
+                seen = 0;
+                if (!raw->Hello() || !raw->Send(NoopCall(1, session)) || !ReadUntilEnded(*raw, 1, 3000)) {
+                    raw->Ended = true;
+                    std::this_thread::sleep_for(100ms);
+                    continue;
+                }
+            }
+            raw->Read(0);
+            for (; seen < raw->Frames.size(); ++seen) {
+                const TRaw::TFrame& f = raw->Frames[seen];
+                if (f.Type == h2::RstStream || (f.Type == h2::Headers && (f.Flags & h2::EndStream))) open.erase(f.Stream);
+            }
+            if (now >= nextBegin) {
+                nextBegin = now + 100ms;
+                for (; open.size() < 16 && !raw->GoneAway; next += 2, ++begun) {
+                    raw->Send(h2::Frame(h2::Headers, h2::EndHeaders, next, head) + h2::Frame(h2::Data, 0, next, prefix + " "));
+                    open.insert(next);
+                }
+            }
+            if (now >= nextByte) {
+                nextByte = now + 300ms;
+                for (const uint32_t id : open)
+                    raw->Send(h2::Frame(h2::Data, 0, id, " "));
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    return begun;
+}
+
+} // namespace
+
+// Twelve users of their own, each on two connections of sixteen requests that send a byte every
+// 0.3 s, begun again as the server ends them (at 1,024 open files: the users' streams are 184
+// beside his room): a clerk who holds nothing logs in and reads every 2 s. Measured: 4 of the
+// clerk's 5 reads (and 1 of 5 with answers taken a byte every second in place of the requests)
+// were refused with "服务器上同时打开的流已达其上限（184个）", all 63 of his rounds served. A request not
+// yet whole is taken back for a holder who holds none only once it sent nothing for a second,
+// whatever its pace; these never stop that long, and each is begun again as the server ends it
+// 10 s after its headers.
+TEST(TBookAttacks, DISABLED_UsersWhoseRequestsTrickleAtTheirShareKeepAClerkOut) {
+    std::vector<TAttack> attacks = {
+        {.Name = "twelve users' requests a byte every 0.3 s at 1,024 open files",
+         .Run =
+             [](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+                 constexpr int Users = 12;
+                 std::vector<QString> sessions;
+                 for (int u = 0; u < Users; ++u) {
+                     TRaw login(port, From(u % 4).c_str(), nullptr, 30s);
+                     sessions.push_back(RawLogin(login, OwnUser(u), u"pw"_qs));
+                     ASSERT_FALSE(sessions.back().isEmpty()) << u;
+                 }
+                 std::atomic<int> begun = 0;
+                 std::thread users([&] {
+                     OnEachAddress(Users, [&](int u) {
+                         begun += TrickleOnSession(port, stop, sessions[size_t(u)], From(u % 4).c_str(), 2, 25s);
+                     });
+                 });
+                 std::this_thread::sleep_for(8s);
+                 QStringList refused;
+                 for (int i = 0; i < 5 && !stop; ++i) {
+                     if (const QString failed = ClerksRead(port); !failed.isEmpty()) refused << failed;
+                     std::this_thread::sleep_for(2s);
+                 }
+                 users.join();
+                 EXPECT_TRUE(refused.isEmpty()) << refused.size() << " of 5 reads, " << begun << " streams begun: "
+                                                << refused.join(u"; "_qs).toStdString();
+             },
+         .SmallServer = true},
+    };
+    RunAttacks(attacks);
+}
