@@ -2236,3 +2236,28 @@ TEST(TBookAttacks, DISABLED_UsersWhoseRequestsTrickleAtTheirShareKeepAClerkOut) 
     };
     RunAttacks(attacks);
 }
+
+// Logins in his name with a wrong password from his own address (127.0.0.1, where his rounds log
+// in), one at a time, 20 ms apart, for 30 s. Measured: 76 of his 77 rounds failed ("no
+// connection": his login told to wait), and so did his round after the attack. (With 0.1 s
+// between the logins his own, some three a second, ended the count before it reached its five
+// free failures, and all 83 rounds were served.) The failures of a name from an address make his
+// next login there wait, doubling up to a minute, and a login within the wait is refused
+// uncounted: whoever shares his address keeps him out with one guess each time the wait passed.
+TEST(TBookAttacks, DISABLED_LoginsInHisNameWithAWrongPasswordFromHisAddressKeepHimOut) {
+    std::vector<TAttack> attacks = {
+        {"logins in his name with a wrong password from his address, one at a time 20 ms apart",
+         [](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+             const auto until = std::chrono::steady_clock::now() + 30s;
+             while (!stop && std::chrono::steady_clock::now() < until) {
+                 TRaw raw(port, "127.0.0.1", nullptr, 5s);
+                 if (raw.Hello() &&
+                     raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, 1, CallHeaders("TryOpenSqlProxy", true)) +
+                              SqlMessage(1, u"Administrator"_qs, MD5Str(u"wrong"_qs).toUtf8())))
+                     ReadUntilEnded(raw, 1, 5000);
+                 std::this_thread::sleep_for(20ms);
+             }
+         }},
+    };
+    RunAttacks(attacks);
+}
