@@ -152,13 +152,24 @@ bool TStreamTable::MakeRoom(TRoom& Room, const QString& Holder, int64_t Amount, 
     return Room.MakeRoom(Holder, Amount, Administrator, [&](const QString& giver) { return TakeBack(giver, Bytes, Now); });
 }
 
+bool TStreamTable::BelowFloor(int64_t Bytes, TTime::duration Span) const {
+    const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(Span).count();
+    return FLimits.RequestFloorBytes > 0 && Bytes < FLimits.RequestFloorBytes * ms / 1000;
+}
+
 TStreamTable::TTime TStreamTable::IdleSince(const TStream& S, bool Bytes, TTime Now) const {
     constexpr TTime never = TTime::max();
     if (S.Closed || S.Reported || S.Kept || !S.GaveWay.isEmpty() || Now - S.Begun < FLimits.KeptWhole) return never;
-    if (!S.Whole) return Now - S.LastByte >= TStreamLimits::BehindPaceAfter && (!Bytes || S.Held > 0) ? S.LastByte : never;
-    // A whole answer handed to the session (the call has ended) that its peer leaves.
+    if (!S.Whole) {
+        const bool behind = Now - S.LastByte >= TStreamLimits::BehindPaceAfter || BelowFloor(S.Received, Now - S.Begun);
+        return behind && (!Bytes || S.Held > 0) ? S.LastByte : never;
+    }
+    // A whole answer handed to the session (the call has ended) that its peer leaves, or takes a
+    // byte now and then.
     if (Bytes || !S.Finished) return never;
-    return Now - S.AnswerSince >= FLimits.KeptWhole ? S.AnswerSince : never;
+    const bool left = Now - S.AnswerSince >= FLimits.KeptWhole ||
+                      (Now - S.FinishedAt >= FLimits.KeptWhole && BelowFloor(S.SentSinceFinished, Now - S.FinishedAt));
+    return left ? S.AnswerSince : never;
 }
 
 bool TStreamTable::TakeBack(const QString& Holder, bool Bytes, TTime Now) {
@@ -182,10 +193,10 @@ bool TStreamTable::TakeBack(const QString& Holder, bool Bytes, TTime Now) {
     return true;
 }
 
-bool TStreamTable::TakeBackKept(TConnectionId Taker, const QString& Group, TTime Now) {
+bool TStreamTable::TakeBackKept(TConnectionId Taker, const QString& Group) {
     TConnection* giver = nullptr;
     TStream* its = nullptr;
-    int most = 0;
+    int givenRank = 0, most = 0;
     TTime since = TTime::max();
     for (auto& [id, c] : FConnections) {
         if (id == Taker || !c.User.isEmpty() || (!Group.isEmpty() && c.Group != Group)) continue;
@@ -194,11 +205,17 @@ bool TStreamTable::TakeBackKept(TConnectionId Taker, const QString& Group, TTime
             holds += s.GaveWay.isEmpty();
         for (auto& [stream, s] : c.Streams) {
             if (!s.Kept || s.Closed || s.Reported || !s.GaveWay.isEmpty()) continue;
-            // A call that runs keeps its place; a request not yet whole or an answer left does not
-            // (his program, one call at a time before its login, takes its answer at once).
-            const bool left = s.Finished && (holds > 1 || Now - s.AnswerSince >= TStreamLimits::KeptAnswerTaken);
-            const TTime idle = !s.Whole ? s.LastByte : left ? s.AnswerSince : TTime::max();
-            if (idle == TTime::max() || holds < most || (holds == most && idle >= since)) continue;
+            // A call that runs keeps its place; a request not yet whole goes first, then an answer
+            // handed whose stream is open (his program takes the short answers of its first calls
+            // at once, and its requests come whole).
+            if (s.Whole && !s.Finished) continue;
+            const int rank = s.Whole ? 0 : 1;
+            const TTime idle = s.Whole ? s.FinishedAt : s.LastByte;
+            // Before the one found: of a higher rank, then holding more, then waiting longer.
+            const bool before = !its || rank > givenRank ||
+                                (rank == givenRank && (holds > most || (holds == most && idle < since)));
+            if (!before) continue;
+            givenRank = rank;
             most = holds;
             since = idle;
             giver = &c;
@@ -387,7 +404,7 @@ bool TStreamTable::Begin(TStreamId Id, TTime Now, QString& Refusal) {
                 return (at == FAddresses.end() ? 0 : at->second.Kept) + 1 > kept || FNobody.Kept + 1 > kept;
             };
             if (his && roomFull() && keptOfIt == 0)
-                while (roomFull() && TakeBackKept(Id.Connection, address.Kept + 1 > kept ? conn.Group : QString(), Now)) {
+                while (roomFull() && TakeBackKept(Id.Connection, address.Kept + 1 > kept ? conn.Group : QString())) {
                 }
             if (!his || roomFull()) {
                 Refusal = addressRoom ? StreamsFull(OnNobody, FLimits.NobodyStreams - kept)
@@ -525,6 +542,7 @@ void TStreamTable::AnswerSent(TStreamId Id, int64_t Bytes, TTime Now) {
     if (!s || Bytes <= 0) return;
     s->Queued = std::max<int64_t>(0, s->Queued - Bytes);
     s->AnswerSince = Now;
+    if (s->Finished) s->SentSinceFinished += Bytes;
 }
 
 void TStreamTable::AnswerFinished(TStreamId Id, TTime Now) {
@@ -533,6 +551,7 @@ void TStreamTable::AnswerFinished(TStreamId Id, TTime Now) {
     if (!s || s->Finished) return;
     if (s->Queued == 0) s->AnswerSince = Now;
     s->Finished = true;
+    s->FinishedAt = Now;
 }
 
 void TStreamTable::Closed(TStreamId Id) {

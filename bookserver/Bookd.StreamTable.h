@@ -65,13 +65,10 @@ struct TStreamLimits {
     static constexpr int64_t RequestFloor = 8 * 1024;
     static constexpr std::chrono::milliseconds RequestSilentWithin{15 * 1000};
     static constexpr std::chrono::milliseconds KeptWholeWithin{2 * 1000};
-    // A request not yet whole that sent no byte for this long is behind its pace: its place
-    // may be taken back for a holder who holds none.
+    // A request not yet whole that sent no byte for this long, or whose bytes came slower than
+    // RequestFloorBytes a second since its headers, is behind its pace: its place may be taken
+    // back for a holder who holds none (so is an answer handed whole whose peer takes it slower).
     static constexpr std::chrono::milliseconds BehindPaceAfter{1000};
-    // A stream in the Administrator's room before a login whose answer its peer left untaken
-    // this long gives way to a connection that holds none there (his program takes an answer of
-    // its first calls within a round trip); at once when its connection holds other streams.
-    static constexpr std::chrono::milliseconds KeptAnswerTaken{500};
 
     // The limits of a server of Calls and ConnectionStreams streams a connection, whose largest
     // request message is MessageBytes, whose statement bound is Statement and whose requests'
@@ -118,11 +115,11 @@ struct TStreamId {
 //     its answer included. A place given up (LeaveRoom, or a refusal of Named) is a place
 //     taken back (7.), due once its answer was handed; one Adopt takes is its user's. When the
 //     room is full, a connection that holds none there takes the place of another connection's
-//     stream there (of its address first) that runs no call: a request not yet whole, or an
-//     answer its peer left untaken for KeptAnswerTaken (at once when its connection holds
-//     other streams: his program makes one call at a time before its login); of the connection that holds the most
-//     streams, the idlest first; a connection that gave way there takes no place there again.
-//     Many connections of his address hold his room only while they act as his program does.
+//     stream there (of its address first) that runs no call: a request not yet whole first,
+//     then an answer handed whose stream is still open (his program takes the short answers of
+//     its first calls at once); of the connection that holds the most streams, then the one
+//     waiting longest; a connection that gave way there takes no place there again. Many
+//     connections of his address hold his room only while they act as his program does.
 //  3. A connection is the user's of the live session its latest session call named (Adopt):
 //     its open streams and their bytes leave its holder's counts (its address's and nobody's,
 //     or another user's) for his at once, his room made by the rule (MakeRoom), or, when it
@@ -152,9 +149,10 @@ struct TStreamId {
 //     its peer took none of its answer for a second, so that the status its call ends with
 //     reaches a program that reads),
 //     for its loop to refuse or reset. Only these are taken back, the one idle longest first: a request not
-//     yet whole that sent nothing for BehindPaceAfter, or a whole answer whose peer took
-//     nothing of it for KeptWhole; never a stream begun within KeptWhole, a call that runs, nor
-//     the Administrator's.
+//     yet whole that sent nothing for BehindPaceAfter or came slower than RequestFloorBytes a
+//     second since its headers, or a whole answer whose peer took nothing of it for KeptWhole
+//     or took it slower than that since it was handed whole (KeptWhole after); never a stream
+//     begun within KeptWhole, a call that runs, nor the Administrator's.
 class TStreamTable {
 public:
     using TTime = std::chrono::steady_clock::time_point;
@@ -265,6 +263,8 @@ private:
         int64_t Queued = 0;
         bool Finished = false;
         TTime AnswerSince{};
+        TTime FinishedAt{};         // when its answer was handed whole
+        int64_t SentSinceFinished = 0; // of its answer's bytes, framed since then
     };
     struct TConnection {
         QString Group;
@@ -316,10 +316,12 @@ private:
     bool TakeBack(const QString& Holder, bool Bytes, TTime Now);
     // Under FLock: a place in the Administrator's room given up for Taker (2. above), of Group's
     // connections when Group is not empty; false: none may be.
-    bool TakeBackKept(TConnectionId Taker, const QString& Group, TTime Now);
+    bool TakeBackKept(TConnectionId Taker, const QString& Group);
     // Under FLock: when the stream was last heard of (its last byte, or its answer's), or
     // TTime::max() when its place may not be taken back at Now.
     TTime IdleSince(const TStream& S, bool Bytes, TTime Now) const;
+    // Whether Bytes in Span are fewer than RequestFloorBytes a second bring.
+    bool BelowFloor(int64_t Bytes, TTime::duration Span) const;
     // Under FLock: the connections not closed whose Field is Key.
     int LiveConnections(QString TConnection::*Field, const QString& Key) const;
     // The counts of an address or a user.

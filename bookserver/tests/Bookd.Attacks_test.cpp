@@ -2107,36 +2107,41 @@ void SlowAnswers(int port, const std::atomic<bool>& stop, const char* of, int co
 
 } // namespace
 
-// Connections from his own address (127.0.0.1, where his rounds log in) hold the address's
-// nobody's streams and every place of his room before a login, each with one call of the users'
-// list at a time: its answer taken a byte every 0.3 s, or never taken, the connection renewed as
-// soon as its place was taken back, so that each answer in his room was left less than half a
-// second. Measured (30 s of each, 8 processors, not loaded): with answers taken a byte at a time
-// 74 of his 75 rounds failed ("no connection": his program's first call refused with "您的地址上
-// 尚未登录的连接同时打开的流已达其上限（24个）"), the attackers' 32 calls answered and 2,016
-// refused on forty connections; renewed, 67 of 77 failed, 495 calls answered on 503
-// connections (some 16 a second: his room's eight places every half second). An answer whose
-// peer takes a byte every 0.3 s is never left untaken for 0.5 s (its clock is moved by every
-// byte sent), a connection holds one stream there, as his program's does, and the address's
-// other 24 places never give way to his room; a known address's connections have no rate.
-TEST(TBookAttacks, DISABLED_ConnectionsOfHisAddressTakingAnswersSlowlyOrRenewedKeepHisProgramOut) {
-    const QByteArray list = CallHeaders("Query_AcountBook_UserList", true);
-    const auto listCall = [list](uint32_t id) {
-        return h2::Frame(h2::Headers, h2::EndHeaders, id, list) + EmptyMessage(id);
-    };
-    const auto slow = [=](int connections, std::chrono::milliseconds every, bool renew) {
-        return [=](int port, SSL_CTX*, const std::atomic<bool>& stop) {
-            TSlowCounts counts;
-            SlowAnswers(port, stop, "127.0.0.1", connections, every, renew, 30s, listCall, counts);
-            std::printf("answered %d, refused %d, connections %d\n", counts.Answered.load(), counts.Refused.load(),
-                        counts.Opened.load());
-        };
-    };
-    std::vector<TAttack> attacks = {
-        {"forty connections, each answer taken a byte every 0.3 s", slow(40, 300ms, false)},
-        {"forty connections, answers never taken, renewed when their place was taken back", slow(40, 0ms, true)},
-    };
-    RunAttacks(attacks);
+namespace {
+
+// Connections from his own address (127.0.0.1, where his rounds log in) each with one call of the
+// users' list at a time, Every and Renew as SlowAnswers.
+TAttack SlowAnswersFromHisAddress(const char* name, std::chrono::milliseconds every, bool renew) {
+    return {name, [=](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+                const QByteArray list = CallHeaders("Query_AcountBook_UserList", true);
+                TSlowCounts counts;
+                SlowAnswers(port, stop, "127.0.0.1", 40, every, renew, 30s,
+                            [&](uint32_t id) { return h2::Frame(h2::Headers, h2::EndHeaders, id, list) + EmptyMessage(id); },
+                            counts);
+                std::printf("answered %d, refused %d, connections %d\n", counts.Answered.load(), counts.Refused.load(),
+                            counts.Opened.load());
+            }};
+}
+
+} // namespace
+
+// Forty connections from his own address hold the address's nobody's streams and every place of
+// his room before a login, each with one call of the users' list at a time whose answer its peer
+// takes a byte every 0.3 s: his program's new connections take their places in his room (an
+// answer handed whose stream stays open), and he is served all along.
+TEST(TBookAttacks, ConnectionsOfHisAddressTakingAnswersSlowlyLeaveHisProgramHisRoom) {
+    RunAttacks({SlowAnswersFromHisAddress("forty connections, each answer taken a byte every 0.3 s", 300ms, false)});
+}
+
+// The same connections, their answers never taken, each closed and made anew as soon as its place
+// was taken back. Measured (30 s, 8 processors, not loaded): some 9,000 connections, 300 a
+// second, and 2 of his 75 rounds failed (his program's first call, or its login, found every place
+// of his room held by a call that runs or an answer newer than his own). Before a login nothing
+// but his address tells his program's connections from others of that address, and a known
+// address's connections have no rate.
+TEST(TBookAttacks, DISABLED_ConnectionsOfHisAddressRenewedAsSoonAsTheyGiveWayKeepHisProgramOut) {
+    RunAttacks({SlowAnswersFromHisAddress(
+        "forty connections, answers never taken, renewed when their place was taken back", 0ms, true)});
 }
 
 namespace {
@@ -2197,14 +2202,10 @@ int TrickleOnSession(int port, const std::atomic<bool>& stop, const QString& ses
 } // namespace
 
 // Twelve users of their own, each on two connections of sixteen requests that send a byte every
-// 0.3 s, begun again as the server ends them (at 1,024 open files: the users' streams are 184
-// beside his room): a clerk who holds nothing logs in and reads every 2 s. Measured: 4 of the
-// clerk's 5 reads (and 1 of 5 with answers taken a byte every second in place of the requests)
-// were refused with "服务器上同时打开的流已达其上限（184个）", all 63 of his rounds served. A request not
-// yet whole is taken back for a holder who holds none only once it sent nothing for a second,
-// whatever its pace; these never stop that long, and each is begun again as the server ends it
-// 10 s after its headers.
-TEST(TBookAttacks, DISABLED_UsersWhoseRequestsTrickleAtTheirShareKeepAClerkOut) {
+// 0.3 s (never a second without one), begun again as the server ends them (at 1,024 open files:
+// the users' streams are 184 beside his room): a clerk who holds nothing logs in and reads every
+// 2 s, each read served, as the Administrator is: a request slower than its floor gives way.
+TEST(TBookAttacks, UsersWhoseRequestsTrickleAtTheirShareLeaveAClerkHisPlace) {
     std::vector<TAttack> attacks = {
         {.Name = "twelve users' requests a byte every 0.3 s at 1,024 open files",
          .Run =

@@ -333,9 +333,9 @@ TEST(TStreamTable, TheAdministratorsRoomBeforeALoginIsForWhatHeProved) {
 }
 
 // His room before a login, full, gives way to a connection of his address that holds none there:
-// the place of a stream that runs no call (a request not yet whole, an answer left untaken for
-// KeptAnswerTaken), of the connection that holds the most streams first; never a call that
-// runs; and a connection that gave way there takes no place there again.
+// the place of a stream that runs no call, a request not yet whole before an answer handed whose
+// stream is open, of the connection that holds the most streams, then the one waiting longest;
+// never a call that runs; and a connection that gave way there takes no place there again.
 TEST(TStreamTable, HisRoomBeforeALoginGivesWayToAConnectionOfHisAddressThatHoldsNone) {
     TTable t;
     const auto his = [&] { return t.Connection("A", {}, false, TBeforeLogin::HisAddress); };
@@ -360,40 +360,68 @@ TEST(TStreamTable, HisRoomBeforeALoginGivesWayToAConnectionOfHisAddressThatHolds
     t.End(ofMost);
     EXPECT_EQ(t.Begin(most, T0 + 20ms).Stream, 0) << "a connection that gave way there";
 
-    // The newcomer's call runs; the idler's request is whole and its answer handed, untaken.
-    t.Table.Whole(call);
+    // The newcomer's call runs; the idler's request is whole, its answer handed a moment ago.
     QString refusal;
-    ASSERT_TRUE(t.Table.Named(call, TClaim::Nobody, refusal)) << qPrintable(refusal);
-    t.Table.Whole(idlest);
-    ASSERT_TRUE(t.Table.Named(idlest, TClaim::Nobody, refusal)) << qPrintable(refusal);
+    for (const TStreamId& s : {call, idlest}) {
+        t.Table.Whole(s);
+        ASSERT_TRUE(t.Table.Named(s, TClaim::Nobody, refusal)) << qPrintable(refusal);
+    }
     t.Table.AnswerQueued(idlest, 100, T0 + 20ms);
     t.Table.AnswerFinished(idlest, T0 + 20ms);
     const TConnectionId second = his();
-    EXPECT_EQ(t.Begin(second, T0 + 20ms + TStreamLimits::KeptAnswerTaken - 1ms).Stream, 0)
-        << "an answer left a moment, and a call that runs, keep their places";
-    const TStreamId parked = t.Begin(second, T0 + 20ms + TStreamLimits::KeptAnswerTaken);
-    ASSERT_NE(parked.Stream, 0) << qPrintable(t.Refusal);
-    due = t.Table.Due(T0 + 20ms + TStreamLimits::KeptAnswerTaken);
+    const TStreamId headers = t.Begin(second, T0 + 20ms);
+    ASSERT_NE(headers.Stream, 0) << "an answer handed whose stream is open: " << qPrintable(t.Refusal);
+    due = t.Table.Due(T0 + 20ms);
     ASSERT_EQ(due.size(), 1u);
     EXPECT_EQ(due[0].Id, idlest);
     t.End(idlest);
+
+    // The call's answer handed, left longer than the newcomer's request not yet whole: the
+    // request goes first.
+    t.Table.AnswerQueued(call, 100, T0 + 30ms);
+    t.Table.AnswerFinished(call, T0 + 30ms);
+    ASSERT_NE(t.Begin(his(), T0 + 40ms).Stream, 0) << qPrintable(t.Refusal);
+    due = t.Table.Due(T0 + 40ms);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].Id, headers);
     EXPECT_EQ(t.Table.OfAddress("A").Streams, 6);
     EXPECT_EQ(t.Table.NobodyStreams(), 6);
+}
 
-    // An answer handed on a connection that holds other streams gives way at once.
-    const TStreamId moved = t.Open[0];
-    ASSERT_EQ(moved.Connection, most);
-    t.End(moved);
-    const TStreamId beside = t.Begin(second, T0 + 1s);
-    ASSERT_NE(beside.Stream, 0) << qPrintable(t.Refusal);
-    t.Table.Whole(parked);
-    ASSERT_TRUE(t.Table.Named(parked, TClaim::Nobody, refusal)) << qPrintable(refusal);
-    t.Table.AnswerQueued(parked, 100, T0 + 1s);
-    t.Table.AnswerFinished(parked, T0 + 1s);
-    ASSERT_NE(t.Begin(his(), T0 + 1s).Stream, 0) << qPrintable(t.Refusal);
-    due = t.Table.Due(T0 + 1s);
-    ASSERT_EQ(due.size(), 1u);
-    EXPECT_EQ(due[0].Id, parked);
+// A user's request that never stops a second but comes slower than the floor, or an answer
+// handed whole that its peer takes so, gives way to a user who holds none once it is KeptWhole
+// old; at the floor's pace it keeps its place.
+TEST(TStreamTable, ARequestOrAnAnswerSlowerThanTheFloorGivesWayThoughNeverSilent) {
+    for (const bool request : {true, false})
+        for (const int64_t every : {int64_t(1), int64_t(600)}) { // bytes each half second; the floor is 1,000 a second
+            SCOPED_TRACE((request ? "requests, " : "answers, ") + std::to_string(every) + " bytes each half second");
+            TTable t;
+            for (const TStreamId& s : t.Begin(t.Connection("A", "U"), 3))
+                t.Table.Whole(s);
+            for (const TStreamId& s : t.Begin(t.Connection("A", "U"), 2))
+                t.Table.Whole(s);
+            auto paced = t.Begin(t.Connection("B", "V"), 4);
+            paced.push_back(t.Begin(t.Connection("B", "V")));
+            for (const TStreamId& s : paced) {
+                if (request) continue;
+                t.Table.Whole(s);
+                t.Table.AnswerQueued(s, 1 << 20, T0);
+                t.Table.AnswerFinished(s, T0);
+            }
+            for (int k = 1; k <= 6; ++k)
+                for (const TStreamId& s : paced)
+                    request ? t.Table.Received(s, every, T0 + k * 500ms) : t.Table.AnswerSent(s, every, T0 + k * 500ms);
+            const TStreamId newcomer = t.Begin(t.Connection("C", "W"), T0 + 3s);
+            if (every == 1) {
+                ASSERT_NE(newcomer.Stream, 0) << qPrintable(t.Refusal);
+                const auto due = t.Table.Due(T0 + 3s);
+                ASSERT_EQ(due.size(), 1u);
+                EXPECT_TRUE(std::find(paced.begin(), paced.end(), due[0].Id) != paced.end());
+            } else {
+                EXPECT_EQ(newcomer.Stream, 0);
+                EXPECT_TRUE(t.Table.Due(T0 + 3s).empty());
+            }
+        }
 }
 
 // A connection is the user's of its latest session call, and leaves him when that session
