@@ -2262,3 +2262,70 @@ TEST(TBookAttacks, DISABLED_LoginsInHisNameWithAWrongPasswordFromHisAddressKeepH
     };
     RunAttacks(attacks);
 }
+
+// The user who holds nothing but "查阅", on eight connections of his session from four addresses,
+// each asking eight times at once for the rows of the 15 MB text (his session's calls), again
+// and again for 20 s: each connection takes its answers whole, or resets its connection once
+// their first bytes came. Measured (the server's resident memory beyond that before the attack,
+// against the attack's bound of 256 MB, his share's size): answers taken whole, 347 and 348 MB in
+// two runs; reset, 276 and 285 MB (and 274 MB with a FIN in place of the reset); his rounds all
+// served, and his counts came back (sixteen Noops answered). What a user's calls
+// hold is bounded by his share of 256 MB, counted from SQLite's memory and the answers' values
+// and bytes (Bookd.Replies.cpp); what the process holds beyond it (an answer's frames waiting
+// for its peer, blocks malloc keeps for the workers' threads) is not: eight such reads hold more
+// than his share.
+TEST(TBookAttacks, DISABLED_AUsersReadsOfALargeTextEightAtATimePassTheServersMemoryBound) {
+    const auto reads = [](bool whole) {
+        return [=](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+            const QString session = ViewerSession(port);
+            ASSERT_FALSE(session.isEmpty());
+            OnEachAddress(8, [&](int a) {
+                const auto until = std::chrono::steady_clock::now() + 20s;
+                while (!stop && std::chrono::steady_clock::now() < until) {
+                    TRaw raw(port, From(a % 4).c_str());
+                    if (!raw.Hello(0x7fffffff) || !raw.Send(NoopCall(1, session)) || !ReadUntilEnded(raw, 1, 3000))
+                        continue;
+                    raw.Send(h2::Frame(h2::WindowUpdate, 0, 0, QByteArray("\x7f\xfe\xff\xff", 4)));
+                    for (uint32_t id = 3; id < 19; id += 2)
+                        raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, id, CallHeaders("ExecuteQuerySql", true)) +
+                                 SqlMessage(id, session, "select StrValue from DbValue where FdName='large'"));
+                    if (whole) {
+                        for (uint32_t id = 3; id < 19; id += 2)
+                            ReadUntilEnded(raw, id, 20000);
+                        continue;
+                    }
+                    const auto data = [&] {
+                        return std::any_of(raw.Frames.begin(), raw.Frames.end(),
+                                           [](const TRaw::TFrame& f) { return f.Type == h2::Data && f.Stream > 1; });
+                    };
+                    const auto start = std::chrono::steady_clock::now();
+                    while (!data() && std::chrono::steady_clock::now() - start < 2s && raw.Read(20)) {
+                    }
+                    ResetOnClose(raw.Fd);
+                }
+            });
+            // His counts came back: two connections of his session answer sixteen Noops, four at
+            // a time on each.
+            int answered = 0;
+            std::vector<std::unique_ptr<TRaw>> conns;
+            for (int k = 0; k < 2; ++k) {
+                conns.push_back(std::make_unique<TRaw>(port, From(0).c_str()));
+                conns.back()->Hello();
+            }
+            for (uint32_t first = 1; first < 33; first += 8) {
+                for (auto& r : conns)
+                    for (uint32_t id = first; id < first + 8; id += 2)
+                        r->Send(NoopCall(id, session));
+                for (auto& r : conns)
+                    for (uint32_t id = first; id < first + 8; id += 2)
+                        answered += ReadUntilEnded(*r, id, 5000) && AnswerOf(*r, id).has_value();
+            }
+            EXPECT_EQ(answered, 32);
+        };
+    };
+    std::vector<TAttack> attacks = {
+        {"answers taken whole", reads(true)},
+        {"connections reset once the answers' first bytes came", reads(false)},
+    };
+    RunAttacks(attacks);
+}
