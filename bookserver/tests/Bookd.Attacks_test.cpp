@@ -1818,6 +1818,17 @@ QString ClerksRead(int port) {
     });
 }
 
+// The sessions of the first Count users of their own, each logged in from one of four addresses
+// (From); empty where refused.
+std::vector<QString> OwnSessions(int port, int count) {
+    std::vector<QString> sessions;
+    for (int u = 0; u < count; ++u) {
+        TRaw login(port, From(u % 4).c_str(), nullptr, 30s);
+        sessions.push_back(RawLogin(login, OwnUser(u), u"pw"_qs));
+    }
+    return sessions;
+}
+
 // The rooms the server shares keep a place for a holder who holds none: holders at their share
 // of a room (the bytes of requests not yet whole, the users' streams, the connections) never
 // keep another out; the Administrator, and a clerk who holds nothing, get in all along.
@@ -1863,12 +1874,8 @@ TEST(TBookAttacks, HoldersAtTheirShareOfARoomKeepNoOtherOut) {
         {.Name = "six users at their share of streams at 1,024 open files",
          .Run =
              [](int port, SSL_CTX*, const std::atomic<bool>& stop) {
-                 std::vector<QString> sessions;
-                 for (int u = 0; u < 6; ++u) {
-                     TRaw login(port, From(u % 4).c_str(), nullptr, 30s);
-                     sessions.push_back(RawLogin(login, OwnUser(u), u"pw"_qs));
-                     ASSERT_FALSE(sessions.back().isEmpty()) << u;
-                 }
+                 const std::vector<QString> sessions = OwnSessions(port, 6);
+                 ASSERT_EQ(std::count(sessions.begin(), sessions.end(), QString()), 0);
                  std::atomic<int> carried = 0;
                  std::thread users([&] {
                      OnEachAddress(6, [&](int u) {
@@ -2146,13 +2153,13 @@ TEST(TBookAttacks, DISABLED_ConnectionsOfHisAddressRenewedAsSoonAsTheyGiveWayKee
 
 namespace {
 
-// On Connections connections of the session from the address Of for Span, sixteen streams each
-// of a one-value read whose message's prefix says 1,000 bytes, each sending a byte every 0.3 s
-// (never a second without one, and ended by the request's clock 10 s after its headers); the
-// places of streams that ended are begun again every 100 ms, a connection the server ended is
-// made again. Answers how many streams were begun.
+// On Connections connections from the address Of for Span (each carrying the session first,
+// when one is given), Each streams each of a one-value read whose message's prefix says 1,000
+// bytes, each sending a byte every 0.3 s (never a second without one, and ended by the request's
+// clock 10 s after its headers); the places of streams that ended are begun again every 100 ms,
+// a connection the server ended is made again. Answers how many streams were begun.
 int TrickleOnSession(int port, const std::atomic<bool>& stop, const QString& session, const char* of,
-                     int connections, std::chrono::seconds span) {
+                     int connections, std::chrono::seconds span, size_t each = 16) {
     std::atomic<int> begun = 0;
     OnEachAddress(connections, [&](int) {
         const QByteArray head = CallHeaders("ExecuteOneValueSql", true);
@@ -2170,7 +2177,8 @@ int TrickleOnSession(int port, const std::atomic<bool>& stop, const QString& ses
                 open.clear();
                 next = 3;
                 seen = 0;
-                if (!raw->Hello() || !raw->Send(NoopCall(1, session)) || !ReadUntilEnded(*raw, 1, 3000)) {
+                if (!raw->Hello() ||
+                    (!session.isEmpty() && (!raw->Send(NoopCall(1, session)) || !ReadUntilEnded(*raw, 1, 3000)))) {
                     raw->Ended = true;
                     std::this_thread::sleep_for(100ms);
                     continue;
@@ -2183,7 +2191,7 @@ int TrickleOnSession(int port, const std::atomic<bool>& stop, const QString& ses
             }
             if (now >= nextBegin) {
                 nextBegin = now + 100ms;
-                for (; open.size() < 16 && !raw->GoneAway; next += 2, ++begun) {
+                for (; open.size() < each && !raw->GoneAway; next += 2, ++begun) {
                     raw->Send(h2::Frame(h2::Headers, h2::EndHeaders, next, head) + h2::Frame(h2::Data, 0, next, prefix + " "));
                     open.insert(next);
                 }
@@ -2211,12 +2219,8 @@ TEST(TBookAttacks, UsersWhoseRequestsTrickleAtTheirShareLeaveAClerkHisPlace) {
          .Run =
              [](int port, SSL_CTX*, const std::atomic<bool>& stop) {
                  constexpr int Users = 12;
-                 std::vector<QString> sessions;
-                 for (int u = 0; u < Users; ++u) {
-                     TRaw login(port, From(u % 4).c_str(), nullptr, 30s);
-                     sessions.push_back(RawLogin(login, OwnUser(u), u"pw"_qs));
-                     ASSERT_FALSE(sessions.back().isEmpty()) << u;
-                 }
+                 const std::vector<QString> sessions = OwnSessions(port, Users);
+                 ASSERT_EQ(std::count(sessions.begin(), sessions.end(), QString()), 0);
                  std::atomic<int> begun = 0;
                  std::thread users([&] {
                      OnEachAddress(Users, [&](int u) {
@@ -2326,6 +2330,36 @@ TEST(TBookAttacks, DISABLED_AUsersReadsOfALargeTextEightAtATimePassTheServersMem
     std::vector<TAttack> attacks = {
         {"answers taken whole", reads(true)},
         {"connections reset once the answers' first bytes came", reads(false)},
+    };
+    RunAttacks(attacks);
+}
+
+// At 1,024 open files (192 connections, 48 of an address), connections that each hold one request
+// sending a byte every 0.3 s, none of them idle: twelve users of their own on eight connections
+// each from four addresses (96 of the users' streams) and, from six more addresses, twenty
+// connections each without a login (120 of nobody's streams). Measured: 6 of his 59 rounds
+// failed in one run, 11 of 40 in another ("no connection", after about a second: his program's
+// new connection closed as it came), the server at its count of connections (214 open files, 21
+// before). When the server's connections are full, a new one takes only an idle one's place (no
+// stream, Bookd.Front.cpp, Idlest) or is closed at once; his new connections have no room kept
+// there, and these give none up but in the moment a request has ended and the next is not yet
+// begun.
+TEST(TBookAttacks, DISABLED_ConnectionsEachHoldingOneTricklingRequestKeepHisNewConnectionsOut) {
+    std::vector<TAttack> attacks = {
+        {.Name = "twelve users' 96 connections and six addresses' 120, each of one request a byte every 0.3 s",
+         .Run =
+             [](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+                 constexpr int Users = 12;
+                 const std::vector<QString> sessions = OwnSessions(port, Users);
+                 ASSERT_EQ(std::count(sessions.begin(), sessions.end(), QString()), 0);
+                 OnEachAddress(Users + 6, [&](int k) {
+                     if (k < Users)
+                         TrickleOnSession(port, stop, sessions[size_t(k)], From(k % 4).c_str(), 8, 30s, 1);
+                     else
+                         TrickleOnSession(port, stop, {}, From(k - Users + 4).c_str(), 20, 30s, 1);
+                 });
+             },
+         .SmallServer = true},
     };
     RunAttacks(attacks);
 }
