@@ -341,10 +341,13 @@ void TSqliteMemory::Install() {
     // A large block the process frees (a statement's copies, a value of megabytes) goes back to
     // the system: glibc would raise its threshold past the first such block and keep the later
     // ones in its arenas, free but resident, beside what is counted here. The free top of a heap
-    // goes back beyond 16 MB: at the default a reply's every block would give it back and take
-    // it again.
+    // goes back beyond a megabyte: the server's threads each have a heap of their own, and while
+    // each kept up to 16 MB free at its top (the page caches of connections that went, the
+    // smaller blocks of their statements), a user's reads ended again and again left some
+    // 80 MB of them resident beside what is counted. At the default (128 KB) a reply's every
+    // block would give it back and take it again.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    mallopt(M_TRIM_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 20);
     Installed.store(true);
 }
 

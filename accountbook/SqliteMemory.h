@@ -52,7 +52,8 @@ class TSqliteShare;
 //     fails the statement, out of memory; the call's Refusal says TempFiles). The book's own
 //     files go to the system's layer unwrapped.
 //  8. Install has the process give a freed block of a megabyte or more back to the system at
-//     once, so that what it holds follows what is counted.
+//     once, and the free top of each of its heaps once it passes a megabyte, so that what it
+//     holds follows what is counted.
 class TSqliteMemory {
 public:
     // The most SQLite's allocations for one call may hold at a time, the page cache its

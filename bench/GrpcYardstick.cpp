@@ -41,7 +41,7 @@ public:
     void KeepUntilEnded(std::shared_ptr<void> Kept) override { FKept.push_back(std::move(Kept)); }
     // gRPC's server knows no addresses of logins.
     void LoggedIn(const std::string&) override {}
-    bool Write(const google::protobuf::MessageLite&) override { return false; }
+    bool Write(const google::protobuf::MessageLite&, std::shared_ptr<void>) override { return false; }
     // gRPC's synchronous write waits for its peer itself.
     bool Full() const override { return false; }
     bool TryRead(google::protobuf::MessageLite&, bool& Ended) override {
@@ -61,7 +61,8 @@ public:
     TGrpcWritingCall(grpc::ServerContext& Context, grpc::ServerWriter<TAnswer>& Writer)
         : TGrpcServedCall(Context), FWriter(Writer) {}
 
-    bool Write(const google::protobuf::MessageLite& Message) override {
+    // gRPC's synchronous write has copied the message when it returns: what counts it may go.
+    bool Write(const google::protobuf::MessageLite& Message, std::shared_ptr<void>) override {
         Q_ASSERT(dynamic_cast<const TAnswer*>(&Message));
         return FWriter.Write(static_cast<const TAnswer&>(Message));
     }
@@ -76,7 +77,8 @@ public:
     TGrpcStreamCall(grpc::ServerContext& Context, grpc::ServerReaderWriter<TAnswer, TRequest>& Stream)
         : TGrpcServedCall(Context), FStream(Stream) {}
 
-    bool Write(const google::protobuf::MessageLite& Message) override {
+    // gRPC's synchronous write has copied the message when it returns: what counts it may go.
+    bool Write(const google::protobuf::MessageLite& Message, std::shared_ptr<void>) override {
         Q_ASSERT(dynamic_cast<const TAnswer*>(&Message));
         return FStream.Write(static_cast<const TAnswer&>(Message));
     }

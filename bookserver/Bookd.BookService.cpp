@@ -26,6 +26,30 @@ static QString ReadHoldsTheLogText(bool LongRead, std::chrono::milliseconds Boun
                     : QStringLiteral("帐套的日志文件超过%1 MB已有%2秒：%3").arg(limitMB).arg(Seconds(Bound)).arg(ended);
 }
 
+// Why a call's answer was not sent: with what his answers not yet taken hold, it would take the
+// user's share past Limit. Ending: what became of the call.
+static QString AnswerBeyondShareText(int64_t Limit, const QString& Ending) {
+    return QStringLiteral(
+               "您在服务器上尚未取走的答复与同时进行的调用共用去的内存将超过每个用户允许的%1 MB，%2，"
+               "请等您的其他调用结束后再试")
+        .arg(Limit >> 20)
+        .arg(Ending);
+}
+
+namespace {
+
+// A message of a query's rows on its way to its program: the bytes of its framed copy count to
+// its user's share from its write until they are framed or its stream ends, which may come once
+// the call has ended; the admission they count to lives as long.
+struct TRowsOnTheirWay {
+    explicit TRowsOnTheirWay(std::shared_ptr<TUserHoldings::TAdmission> Admission)
+        : Held(std::move(Admission)), Bytes(Held->Share()) {}
+    const std::shared_ptr<TUserHoldings::TAdmission> Held; // first: it goes last
+    TSqliteAnswerBytes Bytes;
+};
+
+} // namespace
+
 TCallStatus TBookService::Query_AcountBookTypeIIDStr(TServedCall* c, const dbx::Empty*,
                                                      dbx::TextReply* r) {
     return DbValueText(c, AccountBookTypeRowIID, "IIDValue", r);
@@ -298,6 +322,7 @@ class TBookService::TSessionCall {
 public:
     TSessionCall(TBookService& Service, TServedCall* Call, std::string Id)
         : B(Service), C(Call), FId(std::move(Id)) {}
+    ~TSessionCall();
     TSessionCall(const TSessionCall&) = delete;
     TSessionCall& operator=(const TSessionCall&) = delete;
 
@@ -327,13 +352,16 @@ public:
         if (FRead) FRead->Resumed();
     }
     std::chrono::milliseconds LogGrace() const { return B.S.LogGateOf(Session.Book->FileName())->Grace(); }
+    // What a message of its answer's rows keeps with its framed copy until it has gone: its bytes
+    // counted to the user's share. Raises ESqlError when they would take the share past its limit.
+    std::shared_ptr<void> OnItsWay(const google::protobuf::MessageLite& Message);
 
 private:
     TBookService& B;
     TServedCall* const C;
     const std::string FId;
     TImpl::TSession Session;
-    std::unique_ptr<TUserHoldings::TAdmission> Held;
+    std::shared_ptr<TUserHoldings::TAdmission> Held;
     std::optional<TSqliteCallBytes> FStatement;
     std::optional<TLogGate::TRead> FRead;
     std::optional<TSessionGuard> Guard;
@@ -351,7 +379,9 @@ TCallStatus TBookService::TSessionCall::Open(const std::string& Sql, TCallKind K
         return TCallStatus(DbxSqlErrorStatus, ToUtf8(tooLong));
     }
     // What the call holds counts to its user from here (its memory too), to its end.
-    if (auto refused = B.Admit(C, &Session, FId, Kind, Held); !refused.ok()) return refused;
+    std::unique_ptr<TUserHoldings::TAdmission> held;
+    if (auto refused = B.Admit(C, &Session, FId, Kind, held); !refused.ok()) return refused;
+    Held = std::move(held);
     // The statement as it came and its UTF-16 copy, which the call holds to its end, count to
     // it beside its budget (the copies its translation makes count where they are made).
     if (!FStatement.emplace(true).Add(3 * int64_t(Sql.size())))
@@ -394,11 +424,30 @@ TCallStatus TBookService::TSessionCall::Close(TCallStatus Status, const google::
             DbxSqlErrorStatus,
             ToUtf8(QStringLiteral("语句运行超过%1秒，已被服务器中止").arg(S.Options.StatementMs / 1000.0)));
     if (Reply && Status.ok() && !KeptUntilSent(C, Held, *Reply))
-        return TCallStatus(DbxSqlErrorStatus,
-                           ToUtf8(QStringLiteral("您在服务器上尚未取走的答复与同时进行的调用共用去的内存将超过每个用户允许的"
-                                                 "%1 MB，本次调用的答复未发出，请等您的其他调用结束后再试")
-                                      .arg(Held->ShareLimit() >> 20)));
+        return TCallStatus(
+            DbxSqlErrorStatus,
+            ToUtf8(AnswerBeyondShareText(Held->ShareLimit(), QStringLiteral("本次调用的答复未发出"))));
     return Status;
+}
+
+std::shared_ptr<void> TBookService::TSessionCall::OnItsWay(const google::protobuf::MessageLite& Message) {
+    auto rows = std::make_shared<TRowsOnTheirWay>(Held);
+    // The message framed: its prefix before it.
+    if (!rows->Bytes.Keep(int64_t(Message.ByteSizeLong()) + 5, true))
+        throw ESqlError(AnswerBeyondShareText(Held->ShareLimit(), QStringLiteral("本次读取已被服务器中止")),
+                        4 /* SQLITE_ABORT */);
+    return rows;
+}
+
+TBookService::TSessionCall::~TSessionCall() {
+    // Its connection, write lock, read and copies go in the order its members would; then, while
+    // rows of its answer on their way keep its admission (and may end it on another thread), its
+    // memory leaves its share here, on the thread it is on.
+    FLease.reset();
+    Guard.reset();
+    FRead.reset();
+    FStatement.reset();
+    if (Held && Held.use_count() > 1) Held->KeepAnswer(0, false);
 }
 
 class TBookService::TQueryRest final : public TAnswerRest {
@@ -469,7 +518,8 @@ std::optional<TCallStatus> TBookService::TQueryRest::More(TServedCall& Call) {
         // take it past a message.
         const auto send = [&] {
             B.EndAReadThatHoldsTheLog(C, db, FSince);
-            if (!FWatch.Write(writer, FBlock.Message())) return false;
+            const dbx::RowBlock& block = FBlock.Message();
+            if (!FWatch.Write(writer, block, FCall.OnItsWay(block))) return false;
             guard.Restart();
             FBlock.Sent();
             // Only a block sent makes more of the answer wait for its program.
@@ -478,7 +528,10 @@ std::optional<TCallStatus> TBookService::TQueryRest::More(TServedCall& Call) {
         };
         while (!full) {
             if (!FCursor->Next()) {
-                if (FBlock.Rows() > 0) FWatch.Write(writer, FBlock.Message());
+                if (FBlock.Rows() > 0) {
+                    const dbx::RowBlock& block = FBlock.Message();
+                    FWatch.Write(writer, block, FCall.OnItsWay(block));
+                }
                 ended = true;
                 return;
             }
@@ -640,12 +693,12 @@ TCallStatus TBookService::SessionSql(TServedCall* c, const std::string& id, cons
     return call.Close(call.Run(std::forward<F>(body)), reply);
 }
 
-bool TBookService::KeptUntilSent(TServedCall* c, std::unique_ptr<TUserHoldings::TAdmission>& held,
+bool TBookService::KeptUntilSent(TServedCall* c, std::shared_ptr<TUserHoldings::TAdmission>& held,
                                  const google::protobuf::MessageLite& reply) {
     // An answer of a write is small: always kept, its write stored.
     const int64_t bytes = 2 * int64_t(reply.ByteSizeLong());
     if (!held->KeepAnswer(bytes, bytes > SmallAnswerBytes)) return false;
-    c->KeepUntilEnded(std::shared_ptr<void>(std::move(held)));
+    c->KeepUntilEnded(std::move(held));
     return true;
 }
 

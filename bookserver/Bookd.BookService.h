@@ -133,7 +133,7 @@ private:
     // reply and its encoded copy) in place of its SQLite memory, stay counted to its user until
     // the server has ended the call, however long its peer takes to take the answer. False,
     // nothing kept, when a large answer would take the user's share past its limit: it is not sent.
-    static bool KeptUntilSent(TServedCall* c, std::unique_ptr<TUserHoldings::TAdmission>& held,
+    static bool KeptUntilSent(TServedCall* c, std::shared_ptr<TUserHoldings::TAdmission>& held,
                               const google::protobuf::MessageLite& reply);
     // An answer of at most this many bytes (twice its size) is kept whatever its user's share
     // holds; a larger one that would pass the share is not sent.

@@ -269,7 +269,7 @@ public:
         S->Kept.push_back(std::move(Kept));
     }
     void LoggedIn(const std::string& Session) override;
-    bool Write(const google::protobuf::MessageLite& Message) override;
+    bool Write(const google::protobuf::MessageLite& Message, std::shared_ptr<void> Kept = nullptr) override;
     bool Full() const override {
         std::lock_guard lock(S->Lock);
         return S->Posted > TCallBounds::WriteAheadBytes;
@@ -301,7 +301,7 @@ public:
     TConnectionStanding Standing() const override { return FServices->Streams->Standing(FId); }
 
     // Posted by a call's worker.
-    void SendOf(TGrpcCallId Id, std::string&& Framed);
+    void SendOf(TGrpcCallId Id, std::string&& Framed, std::shared_ptr<void> Kept);
     void FinishOf(TGrpcCallId Id, const std::optional<std::string>& Reply, const TCallStatus& Status);
     void GiveUpOf(TGrpcCallId Id, const TCallStatus& Why);
 
@@ -389,7 +389,7 @@ void TWireCall::TryCancel(const TCallStatus& Why) {
     S->Post([id = S->Id, Why](IServedConnection& c) { Served(c).GiveUpOf(id, Why); });
 }
 
-bool TWireCall::Write(const google::protobuf::MessageLite& Message) {
+bool TWireCall::Write(const google::protobuf::MessageLite& Message, std::shared_ptr<void> Kept) {
     if (IsCancelled()) return false;
     std::string bytes;
     if (!GrpcFramed(Message, bytes)) return false;
@@ -402,8 +402,8 @@ bool TWireCall::Write(const google::protobuf::MessageLite& Message) {
         if (S->Ended || S->Posted > TCallBounds::WriteAheadBytes) return false;
         S->Posted += framed;
     }
-    S->Post([id = S->Id, bytes = std::move(bytes)](IServedConnection& c) mutable {
-        Served(c).SendOf(id, std::move(bytes));
+    S->Post([id = S->Id, bytes = std::move(bytes), kept = std::move(Kept)](IServedConnection& c) mutable {
+        Served(c).SendOf(id, std::move(bytes), std::move(kept));
     });
     return true;
 }
@@ -673,11 +673,11 @@ void TServedConnection::Wake(const std::shared_ptr<TCallState>& State) {
         stopped();
 }
 
-void TServedConnection::SendOf(TGrpcCallId Id, std::string&& Framed) {
+void TServedConnection::SendOf(TGrpcCallId Id, std::string&& Framed, std::shared_ptr<void> Kept) {
     const auto bytes = int64_t(Framed.size());
     // Its stream may close as the bytes go (a peer that ended resets an answer its window holds
     // back): the table is told only of a call still open.
-    if (FGrpc->SendFramed(Id, std::move(Framed)) && Find(Id))
+    if (FGrpc->SendFramed(Id, std::move(Framed), std::move(Kept)) && Find(Id))
         FServices->Streams->AnswerQueued(Counted(Id), bytes, TClock::now());
 }
 

@@ -395,7 +395,7 @@ bool TGrpcConnection::Send(TGrpcCallId Id, std::string_view Message) {
     return SendFramed(Id, GrpcFramed(Message));
 }
 
-bool TGrpcConnection::SendFramed(TGrpcCallId Id, std::string Framed) {
+bool TGrpcConnection::SendFramed(TGrpcCallId Id, std::string Framed, std::shared_ptr<void> Kept) {
     TStream* s = Find(Id);
     if (!s || s->State != TState::Called) return false;
     if (!s->Answering) {
@@ -403,7 +403,7 @@ bool TGrpcConnection::SendFramed(TGrpcCallId Id, std::string Framed) {
         if (!FSession.Respond(Id.Stream, Headers)) return false;
         s->Answering = true;
     }
-    return FSession.Send(Id.Stream, std::move(Framed));
+    return FSession.Send(Id.Stream, std::move(Framed), std::move(Kept));
 }
 
 bool TGrpcConnection::Finish(TGrpcCallId Id, grpc::StatusCode Code, std::string_view Message) {

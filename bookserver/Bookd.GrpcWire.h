@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -123,8 +124,9 @@ public:
 
     // An answer's message; false when the stream has gone or its status was sent.
     bool Send(TGrpcCallId Id, std::string_view Message);
-    // An answer's message already framed (GrpcFramed), kept as it is until it is sent.
-    bool SendFramed(TGrpcCallId Id, std::string Framed);
+    // An answer's message already framed (GrpcFramed), kept as it is until it is sent, Kept (what
+    // counts it) with it.
+    bool SendFramed(TGrpcCallId Id, std::string Framed, std::shared_ptr<void> Kept = nullptr);
     // The answer's end: grpc-status and grpc-message (trailers-only when no message was sent).
     bool Finish(TGrpcCallId Id, grpc::StatusCode Code, std::string_view Message);
     // Bytes of the call's answer not yet framed (0 when it has gone).

@@ -205,7 +205,7 @@ struct THttp2Session::TCallbacks {
             TAnswer& a = *s->Answer;
             size_t n = 0;
             while (n < length && !a.Parts.empty()) {
-                const std::string& part = a.Parts.front();
+                const std::string& part = a.Parts.front().Bytes;
                 const size_t take = std::min(length - n, part.size() - a.At);
                 std::memcpy(buf + n, part.data() + a.At, take);
                 n += take;
@@ -577,13 +577,13 @@ void THttp2Session::Resume(int32_t Stream) {
     Pump();
 }
 
-bool THttp2Session::Send(int32_t Stream, std::string Bytes) {
+bool THttp2Session::Send(int32_t Stream, std::string Bytes, std::shared_ptr<void> Kept) {
     Q_ASSERT(std::this_thread::get_id() == FThread);
     TStream* s = StreamOf(Stream);
     if (!s || !s->Answer || s->Answer->Ended) return false;
     if (!Bytes.empty()) {
         s->Answer->Queued += Bytes.size();
-        s->Answer->Parts.push_back(std::move(Bytes));
+        s->Answer->Parts.push_back({std::move(Bytes), std::move(Kept)});
     }
     Resume(Stream);
     return true;

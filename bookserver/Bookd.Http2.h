@@ -168,8 +168,9 @@ public:
     // until the peer's windows take them: the layer above bounds them by Queued.
     bool Respond(int32_t Stream, const THttp2Headers& Headers);
     bool RespondOnly(int32_t Stream, const THttp2Headers& Headers);
-    // Bytes are kept as they come (moved in, not copied) until they are framed.
-    bool Send(int32_t Stream, std::string Bytes);
+    // Bytes are kept as they come (moved in, not copied) until they are framed, Kept (what
+    // counts them) as long as they are.
+    bool Send(int32_t Stream, std::string Bytes, std::shared_ptr<void> Kept = nullptr);
     bool Finish(int32_t Stream, THttp2Headers Trailers);
     // Ends the stream with RST_STREAM(Code).
     bool Reset(int32_t Stream, uint32_t Code);
@@ -188,8 +189,12 @@ public:
 private:
     // The bytes of an answer not yet framed: its parts as Send took them, the first one framed
     // up to At.
+    struct TPart {
+        std::string Bytes;
+        std::shared_ptr<void> Kept;
+    };
     struct TAnswer {
-        std::deque<std::string> Parts;
+        std::deque<TPart> Parts;
         size_t At = 0;
         size_t Queued = 0;
         bool Ended = false;

@@ -66,12 +66,17 @@ Variant ValueOf(const TSqliteCursor& Cursor, int Column, const TSqliteCursor::TS
 }
 
 // Encodes a cell over Out as protobuf does from its Variant; answers its bytes in its message. A
-// GUID stored as the program writes it goes as its text, unread.
+// GUID stored as the program writes it and a text that reads as itself go as their stored bytes,
+// unread: no copy of them is made but the message's own.
 int64_t EncodeValue(const TSqliteCursor& Cursor, int Column, dbx::Value& Out) {
     const TSqliteCursor::TStoredCell cell = Cursor.Stored(Column);
     if (cell.Kind == TSqliteCursor::TStoredCell::WrittenGuid) {
         Out.mutable_guid()->assign(cell.Text.data(), cell.Text.size());
         return 2 + int64_t(cell.Text.size()); // its tag and its length, a byte each
+    }
+    if (cell.Kind == TSqliteCursor::TStoredCell::Utf8Text) {
+        Out.mutable_text()->assign(cell.Text.data(), cell.Text.size());
+        return int64_t(Out.ByteSizeLong());
     }
     const TCellCopy copy(cell);
     const Variant value = ValueOf(Cursor, Column, cell);

@@ -73,8 +73,9 @@ public:
     virtual void LoggedIn(const std::string& Session) = 0;
 
     // A message of the answer's stream, on its way at once (it never waits for the peer); false
-    // once the call is gone.
-    virtual bool Write(const google::protobuf::MessageLite& Message) = 0;
+    // once the call is gone. Kept (what counts the message's bytes) lives as long as they do.
+    virtual bool Write(const google::protobuf::MessageLite& Message,
+                       std::shared_ptr<void> Kept = nullptr) = 0;
     // Whether more of the answer waits for its peer than a turn of its rest writes ahead: the
     // rest (TAnswerRest) stops for this turn.
     virtual bool Full() const = 0;
@@ -116,7 +117,9 @@ inline QString PeerOf(const TServedCall* Call) {
 template <class TAnswer> class TServedWriter {
 public:
     explicit TServedWriter(TServedCall& Call) : FCall(Call) {}
-    bool Write(const TAnswer& Message) { return FCall.Write(Message); }
+    bool Write(const TAnswer& Message, std::shared_ptr<void> Kept = nullptr) {
+        return FCall.Write(Message, std::move(Kept));
+    }
 
 private:
     TServedCall& FCall;
@@ -127,7 +130,9 @@ template <class TAnswer, class TRequest> class TServedStream {
 public:
     explicit TServedStream(TServedCall& Call) : FCall(Call) {}
     bool TryRead(TRequest* Message, bool& Ended) { return FCall.TryRead(*Message, Ended); }
-    bool Write(const TAnswer& Message) { return FCall.Write(Message); }
+    bool Write(const TAnswer& Message, std::shared_ptr<void> Kept = nullptr) {
+        return FCall.Write(Message, std::move(Kept));
+    }
 
 private:
     TServedCall& FCall;

@@ -89,11 +89,13 @@ public:
             FWatch.Begin(FId, Due, Why);
         }
         bool Resumed() { return !std::exchange(FParked, false) || FWatch.Finish(FId); }
-        // Writes Message. A write never waits for the program (the rest of the answer parks
-        // instead: Parked), so it is no step; false when it failed or the call was ended.
-        template <class TWriter, class TMessage> bool Write(TWriter& Writer, const TMessage& Message) {
+        // Writes Message (Kept with its bytes, TServedCall::Write). A write never waits for the
+        // program (the rest of the answer parks instead: Parked), so it is no step; false when it
+        // failed or the call was ended.
+        template <class TWriter, class TMessage>
+        bool Write(TWriter& Writer, const TMessage& Message, std::shared_ptr<void> Kept = nullptr) {
             if (!Live()) return false;
-            const bool done = Writer.Write(Message);
+            const bool done = Writer.Write(Message, std::move(Kept));
             return Live() && done;
         }
         // Whether the call was not ended.

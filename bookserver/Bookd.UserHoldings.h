@@ -173,6 +173,8 @@ public:
         bool KeepAnswer(int64_t Bytes, bool Refusable);
         // The limit of the share its memory counts to, now.
         int64_t ShareLimit() const { return FShare ? FShare->Limit() : TSqliteMemory::UserShare; }
+        // The share its memory counts to; null for a call of nobody's. It lives as long as this.
+        TSqliteShare* Share() const { return FShare; }
         // Its SQLite memory leaves the thread while its work stops, and comes onto the thread that
         // goes on with it (TSqliteCall::Leave, Enter): a streamed answer between its turns.
         void Leave() {

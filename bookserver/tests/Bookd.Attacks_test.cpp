@@ -364,6 +364,9 @@ struct TAttack {
     bool SlowKey = false;        // the server's TLS key is RSA of 4,096 bits: each handshake takes it milliseconds
     int64_t AddressSpace = 0;    // the server's address space (RLIMIT_AS) in bytes; 0: unbounded
     QStringList Options = {};    // the server's options after its port
+    // In place of MemoryBound, when given: the bound measured on the attacked server after its
+    // warm rounds, before the attack.
+    std::function<int64_t(int port, pid_t pid)> MeasuredMemoryBound = {};
 };
 
 // The attackers' addresses, by number: 127.0.0.2 on.
@@ -392,10 +395,12 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
         users.append({OwnUser(i), MD5Str(u"pw"_qs), NoRights});
     AddUsers(books, users);
     books.Stop();
-    // A row of a 15 MB text, which a clerk may read.
-    OpenAccountBook(books.BookFile(u"账套"_qs))
-        ->ExecuteEffect(u"insert into DbValue(IID,FdName,StrValue) values (%1,'large',hex(zeroblob(7500000)))"_qs.arg(
-            G(CreateRandomGUID())));
+    // A row of a 15 MB text, which a clerk may read, and another.
+    for (const char* name : {"large", "large2"})
+        OpenAccountBook(books.BookFile(u"账套"_qs))
+            ->ExecuteEffect(
+                u"insert into DbValue(IID,FdName,StrValue) values (%1,'%2',hex(zeroblob(7500000)))"_qs.arg(
+                    G(CreateRandomGUID()), QLatin1String(name)));
     QTemporaryDir atRestDir;
     ASSERT_TRUE(QFile::copy(books.BookFile(u"账套"_qs), atRestDir.filePath(u"账套.wdb"_qs)));
     QTemporaryDir certs;
@@ -469,6 +474,8 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
         // A round reaches the server within the largest bound, or fails: not at the tests' short
         // wait of a connection, which a round within its bound on a busy machine may pass.
         TDbxTimeouts::ConnectMs = int(RoundBound(1 << 20));
+        const int64_t memoryBound =
+            attack.MeasuredMemoryBound ? attack.MeasuredMemoryBound(port, pid) : attack.MemoryBound;
         const int64_t memoryBefore = ProcessStatusBytes(pid, "VmRSS:");
         const int threadsBefore = ThreadsOf(pid);
         const int filesBefore = OpenFilesOf(pid);
@@ -520,7 +527,8 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
         EXPECT_LE(after, RoundBound(afterAtRest)) << "at rest beside it " << afterAtRest << " ms";
         // A sanitizer's shadow memory and the blocks it holds back are beyond any bound of the server's own.
         if (!Sanitized) {
-            EXPECT_LE(memory - memoryBefore, attack.MemoryBound) << memory / MB << " MB over " << memoryBefore / MB;
+            EXPECT_LE(memory - memoryBefore, memoryBound)
+                << memory / MB << " MB over " << memoryBefore / MB << ", bound " << memoryBound / MB;
         }
         EXPECT_LE(threads - threadsBefore, attack.ThreadBound) << threads << " threads over " << threadsBefore;
         if (attack.FileBound) {
@@ -2360,6 +2368,92 @@ TEST(TBookAttacks, DISABLED_ConnectionsEachHoldingOneTricklingRequestKeepHisNewC
                  });
              },
          .SmallServer = true},
+    };
+    RunAttacks(attacks);
+}
+
+namespace {
+
+// The two texts of 15 MB of the attacks' book, read as a list and as one row's columns.
+const char* const LargeTexts = "select StrValue from DbValue where FdName in ('large','large2')";
+
+QByteArray ReadCall(uint32_t stream, const char* method, const QString& session) {
+    return h2::Frame(h2::Headers, h2::EndHeaders, stream, CallHeaders(method, true)) +
+           SqlMessage(stream, session, LargeTexts);
+}
+
+// A connection whose streams and itself take all the server sends: its settings and a window
+// update of the connection, after the preface.
+bool OpenWide(TRaw& raw) {
+    return raw.Hello(0x7fffffff) &&
+           raw.Send(h2::Frame(h2::WindowUpdate, 0, 0, QByteArray("\x7f\xfe\xff\xff", 4)));
+}
+
+// The most the server's resident memory rose over what it held while one read of the method,
+// its answer taken whole, ran alone on it: the high-water mark of its resident memory, set back
+// to what it holds first. -1 when it cannot be set back or the read was not answered.
+int64_t OneReadsPeak(int port, pid_t pid, const QString& session, const char* method) {
+    QFile marks(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    if (!marks.open(QIODevice::WriteOnly) || marks.write("5") != 1) return -1;
+    marks.close();
+    const int64_t before = ProcessStatusBytes(pid, "VmRSS:");
+    TRaw raw(port, From(0).c_str(), nullptr, 30s);
+    if (!OpenWide(raw) || !raw.Send(ReadCall(1, method, session)) || !ReadUntilEnded(raw, 1, 60000) ||
+        !AnswerOf(raw, 1))
+        return -1;
+    return ProcessStatusBytes(pid, "VmHWM:") - before;
+}
+
+} // namespace
+
+// The user who holds nothing but "查阅", on eight connections of his session from four addresses,
+// reads the book's two texts of 15 MB sixteen times at once on each, eight times as a list and
+// eight as one row's columns, takes what comes for 0.2 to 1 s and resets the connection (or shuts
+// it down), again and again for 25 s. The server's resident memory rises by no more than his share
+// (what all his calls together may hold of what is counted) and the most that one read of either
+// kind, alone on the server before the attack, rose it by: what the allocator and the wire may
+// keep of a read beside what is counted, and its counted memory too.
+TEST(TBookAttacks, AUsersReadsResetWithTheirConnectionsStayWithinHisMemory) {
+    std::vector<TAttack> attacks = {
+        {.Name = "a user's reads of two 15 MB texts, sixteen at a time on each of eight connections reset",
+         .Run =
+             [](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+                 const QString session = ViewerSession(port);
+                 ASSERT_FALSE(session.isEmpty());
+                 std::atomic<int> made = 0;
+                 OnEachAddress(8, [&](int a) {
+                     const auto until = std::chrono::steady_clock::now() + 25s;
+                     for (int c = 0; !stop && std::chrono::steady_clock::now() < until; ++c) {
+                         TRaw raw(port, From(a % 4).c_str());
+                         QByteArray calls;
+                         for (uint32_t id = 1; id < 32; id += 4)
+                             calls += ReadCall(id, "ExecuteQuerySql", session) +
+                                      ReadCall(id + 2, "ExecuteColArrySql", session);
+                         if (!OpenWide(raw) || !raw.Send(calls)) continue;
+                         ++made;
+                         const auto reset = std::chrono::steady_clock::now() + 200ms +
+                                            std::chrono::milliseconds((a * 7919 + c * 104729) % 800);
+                         while (std::chrono::steady_clock::now() < reset && raw.Read(20)) {
+                         }
+                         if ((a + c) % 2)
+                             ResetOnClose(raw.Fd);
+                         else
+                             ::shutdown(raw.Fd, SHUT_RDWR);
+                     }
+                 });
+                 EXPECT_GT(made, 8 * 5);
+             },
+         .MeasuredMemoryBound =
+             [](int port, pid_t pid) {
+                 const QString session = ViewerSession(port);
+                 int64_t most = 0;
+                 for (const char* method : {"ExecuteQuerySql", "ExecuteColArrySql"}) {
+                     const int64_t peak = OneReadsPeak(port, pid, session, method);
+                     EXPECT_GT(peak, 0) << method;
+                     most = std::max(most, peak);
+                 }
+                 return TSqliteMemory::UserShare + most;
+             }},
     };
     RunAttacks(attacks);
 }

@@ -125,13 +125,15 @@ TEST(TChangedUsers, ADisabledUsersWaitingWritesStoreNothingAndHisReadAndUploadEn
     });
     ASSERT_TRUE(Await([&] { return partsSent > 0 || uploadEnded; }, 60000));
 
-    // clerk's write holds the writer until the write limit stops it: the log grows as it spills.
+    // clerk's write holds the writer until the write limit stops it: the log grows as it spills,
+    // its first megabyte early within the limit whatever the machine's load (the rest of the test
+    // must happen while it holds the writer).
     const QString wal = books.BookFile(u"账套"_qs) + u"-wal"_qs;
     const int64_t walBefore = FileSize(wal);
     longWrite = std::async(std::launch::async, [&] {
         return CallFailure([&] { clerk.Effect(u"insert into DbValue(IID,FdName) select x, 'long' from %1"_qs.arg(EndlessSql())); });
     });
-    ASSERT_TRUE(Await([&] { return FileSize(wal) > walBefore + 8 * 1024 * 1024; }, 60000))
+    ASSERT_TRUE(Await([&] { return FileSize(wal) > walBefore + 1024 * 1024; }, 60000))
         << "the long write never ran: " << longWrite.get().toStdString();
     for (int i = 0; i < 3; ++i)
         waiting.push_back(std::async(std::launch::async, [&] {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -406,6 +407,37 @@ TEST(THttp2Session, AnAnswersPartsGoInTheirOrderAcrossFrames) {
     EXPECT_EQ(body, sent);
     EXPECT_GT(c.Frames.Of(h2::Data, 1).size(), 3u);
     EXPECT_EQ(c.Peer.Sent[1], sent.size());
+}
+
+// What counts a part of an answer (its Kept) goes with the part's last byte framed, or with its
+// stream, whichever comes first: a part the first window takes goes at once; one that waits for
+// the window goes with its stream, reset by the peer or open at the session's close.
+TEST(THttp2Session, WhatCountsAPartGoesWithItsBytes) {
+    TConnection c;
+    std::map<int32_t, std::vector<std::weak_ptr<int>>> kept; // of each stream, its parts' in order
+    c.Peer.OnHeadersEnd = [&](int32_t s, bool) {
+        ASSERT_TRUE(c.Session.Respond(s, {{":status", "200"}}));
+        for (const size_t size : {1000, 100000, 10}) {
+            const auto counted = std::make_shared<int>(0);
+            kept[s].push_back(counted);
+            ASSERT_TRUE(c.Session.Send(s, std::string(size, 'k'), counted));
+        }
+    };
+    const auto gone = [&](int32_t s) {
+        std::vector<bool> out;
+        for (const auto& part : kept[s])
+            out.push_back(part.expired());
+        return out;
+    };
+    ASSERT_TRUE(c.Feed(ClientStart() + RequestFrame(1, "/a", true)));
+    EXPECT_EQ(gone(1), (std::vector<bool>{true, false, false})) << "the window holds the second part's last bytes back";
+    ASSERT_TRUE(c.Feed(Reset(1, NGHTTP2_CANCEL)));
+    EXPECT_EQ(gone(1), (std::vector<bool>{true, true, true}));
+    // The connection's window is spent: nothing of this one goes.
+    ASSERT_TRUE(c.Feed(RequestFrame(3, "/a", true)));
+    EXPECT_EQ(gone(3), (std::vector<bool>{false, false, false}));
+    c.Session.Close();
+    EXPECT_EQ(gone(3), (std::vector<bool>{true, true, true}));
 }
 
 // A stream answered while its request is open (a refusal at its prefix) is then reset with
