@@ -398,14 +398,16 @@ bool TStreamTable::Begin(TStreamId Id, TTime Now, QString& Refusal) {
             const bool his = !conn.KeptGaveWay &&
                              (conn.Before == TBeforeLogin::HisLogin ||
                               (conn.Before == TBeforeLogin::HisAddress && !conn.NamedSession && keptOfIt == 0));
-            // Full: a connection that holds none there takes a place of another that does (2. above).
-            const auto roomFull = [&] {
+            // Full: a connection that holds none there takes a place of another that does (2. above),
+            // of its address's while the address's room is full, else of any.
+            const auto addressFull = [&] {
                 const auto at = FAddresses.find(conn.Group);
-                return (at == FAddresses.end() ? 0 : at->second.Kept) + 1 > kept || FNobody.Kept + 1 > kept;
+                return (at == FAddresses.end() ? 0 : at->second.Kept) + 1 > kept;
             };
-            if (his && roomFull() && keptOfIt == 0)
-                while (roomFull() && TakeBackKept(Id.Connection, address.Kept + 1 > kept ? conn.Group : QString())) {
-                }
+            const auto roomFull = [&] { return addressFull() || FNobody.Kept + 1 > kept; };
+            while (his && keptOfIt == 0 && roomFull() &&
+                   TakeBackKept(Id.Connection, addressFull() ? conn.Group : QString())) {
+            }
             if (!his || roomFull()) {
                 Refusal = addressRoom ? StreamsFull(OnNobody, FLimits.NobodyStreams - kept)
                                       : StreamsFull(OnAddress, FLimits.AddressStreams - kept);
