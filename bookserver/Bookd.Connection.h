@@ -41,6 +41,11 @@ struct TConnectionStanding {
     bool Administrator = false; // its user is a book's Administrator: it never gives way
     QString User;               // the holder it counts to, when HasUser
     bool Left = false; // its user's session ended, and none was named on it since: it gives way first
+    // From when it may give way though it holds streams, if nothing of them moves meanwhile:
+    // their requests' and answers' bytes together behind their pace since it began to hold
+    // them; max: it never may as it stands (a call of it runs, a stream in the Administrator's
+    // room). A busy connection gives way, after the idle ones, from then on.
+    std::chrono::steady_clock::time_point GivesWayFrom = std::chrono::steady_clock::time_point::max();
 };
 
 // Invariants (the implementation's):

@@ -38,6 +38,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -933,22 +934,25 @@ bool TConnectionFront::TImpl::MakeRoom(TRoom& room, const QString& holder, const
 TConnection* TConnectionFront::TImpl::Idlest(const QString& holder, const QString& group, TClock::time_point now,
                                              bool known) {
     // Never an Administrator's: one whose user's session ended first, whatever it has open (its
-    // streams end), else an idle one (no stream); the idlest. A stranger's taken within KeptMs
-    // is kept for its login (but for an address from which a login was made lately: a flood of
-    // strangers' connections keeps no program out of its shop's address); one that passed its
-    // login is kept no longer than any (else a user who opens connections as fast as they are
-    // taken back keeps every newcomer out).
+    // streams end), else an idle one (no stream), else one whose streams the table tells behind
+    // their pace (GivesWayFrom); the idlest. A stranger's taken within KeptMs is kept for its
+    // login (but for an address from which a login was made lately: a flood of strangers'
+    // connections keeps no program out of its shop's address); one that passed its login is
+    // kept no longer than any (else a user who opens connections as fast as they are taken back
+    // keeps every newcomer out).
     const auto mine = ByHolder.find(holder);
     if (mine == ByHolder.end()) return nullptr;
     TConnection* way = nullptr;
     for (TConnection* d : mine->second) {
         if (d->GivesWay || d->Dead || d->HolderAdministrator || (!group.isEmpty() && d->Group != group) ||
-            (d->Standing.Streams > 0 && !d->Standing.Left) ||
+            (d->Standing.Streams > 0 && !d->Standing.Left && now < d->Standing.GivesWayFrom) ||
             (now - d->Accepted < std::chrono::milliseconds(Limits.KeptMs) && !d->Standing.HasUser &&
              !d->Standing.Left && !known))
             continue;
-        if (!way || std::pair(!d->Standing.Left, d->Active.load()) < std::pair(!way->Standing.Left, way->Active.load()))
-            way = d;
+        const auto order = [](const TConnection* e) {
+            return std::tuple(!e->Standing.Left, e->Standing.Streams > 0, e->Active.load());
+        };
+        if (!way || order(d) < order(way)) way = d;
     }
     return way;
 }

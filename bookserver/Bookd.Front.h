@@ -19,7 +19,8 @@ namespace kv {
 struct TFrontLimits {
     // Rooms of the server's rule (TRoom), of holders: a connection's user, or its address while
     // it has none (a new one holds as its address). When a room is full, a new connection takes
-    // the place of an idle one (no stream) of the holder who holds the most above his fair
+    // the place of an idle one (no stream), else of one whose streams are behind their pace
+    // (TConnectionStanding's GivesWayFrom), of the holder who holds the most above his fair
     // share (of any holder, when its address holds none), the one idle longest; never a
     // stranger's accepted within KeptMs (but for a new connection of an address from which a
     // login was made lately), nor an Administrator's; else one of its own holder's so. Else it
@@ -75,8 +76,9 @@ struct TFrontLimits {
 //     and its counts given back, in one step on its loop.
 //  4. When a room of connections is full, a new one takes the place of another holder's by the
 //     rule (TFrontLimits); of a holder's, one whose user's session ended gives way first,
-//     whatever it has open, then his idlest; never an Administrator's (his stays his once his
-//     session ended, until it ends or carries another's).
+//     whatever it has open, then his idlest with no stream, then his idlest whose streams are
+//     behind their pace; never an Administrator's (his stays his once his session ended, until
+//     it ends or carries another's).
 //  5. Between two looks of a loop at its open connections' events (all that are ready), its TLS
 //     handshakes take at most HandshakeRoundMs and one step more: a flood of handshakes slows
 //     handshakes alone, and strangers' slow those of no address from which a login was made

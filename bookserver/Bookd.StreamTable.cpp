@@ -152,24 +152,32 @@ bool TStreamTable::MakeRoom(TRoom& Room, const QString& Holder, int64_t Amount, 
     return Room.MakeRoom(Holder, Amount, Administrator, [&](const QString& giver) { return TakeBack(giver, Bytes, Now); });
 }
 
-bool TStreamTable::BelowFloor(int64_t Bytes, TTime::duration Span) const {
-    const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(Span).count();
-    return FLimits.RequestFloorBytes > 0 && Bytes < FLimits.RequestFloorBytes * ms / 1000;
+TStreamTable::TTime TStreamTable::FloorPassed(TTime Since, int64_t Bytes) const {
+    // The first whole millisecond from Since by which the floor brings more than Bytes.
+    if (FLimits.RequestFloorBytes <= 0) return TTime::max();
+    const int64_t ms = (1000 * (Bytes + 1) + FLimits.RequestFloorBytes - 1) / FLimits.RequestFloorBytes;
+    return Since + std::chrono::milliseconds(ms);
 }
 
-TStreamTable::TTime TStreamTable::IdleSince(const TStream& S, bool Bytes, TTime Now) const {
+TStreamTable::TTime TStreamTable::TakenBackFrom(const TStream& S, bool Bytes) const {
     constexpr TTime never = TTime::max();
-    if (S.Closed || S.Reported || S.Kept || !S.GaveWay.isEmpty() || Now - S.Begun < FLimits.KeptWhole) return never;
+    if (S.Closed || S.Reported || S.Kept || !S.GaveWay.isEmpty()) return never;
+    const TTime kept = S.Begun + FLimits.KeptWhole;
     if (!S.Whole) {
-        const bool behind = Now - S.LastByte >= TStreamLimits::BehindPaceAfter || BelowFloor(S.Received, Now - S.Begun);
-        return behind && (!Bytes || S.Held > 0) ? S.LastByte : never;
+        // A request that sent nothing for BehindPaceAfter, or came slower than the floor since its headers.
+        if (Bytes && S.Held <= 0) return never;
+        return std::max(kept, std::min(S.LastByte + TStreamLimits::BehindPaceAfter, FloorPassed(S.Begun, S.Received)));
     }
     // A whole answer handed to the session (the call has ended) that its peer leaves, or takes a
     // byte now and then.
     if (Bytes || !S.Finished) return never;
-    const bool left = Now - S.AnswerSince >= FLimits.KeptWhole ||
-                      (Now - S.FinishedAt >= FLimits.KeptWhole && BelowFloor(S.SentSinceFinished, Now - S.FinishedAt));
-    return left ? S.AnswerSince : never;
+    const TTime slow = std::max(S.FinishedAt + FLimits.KeptWhole, FloorPassed(S.FinishedAt, S.SentSinceFinished));
+    return std::max(kept, std::min(S.AnswerSince + FLimits.KeptWhole, slow));
+}
+
+TStreamTable::TTime TStreamTable::IdleSince(const TStream& S, bool Bytes, TTime Now) const {
+    if (Now < TakenBackFrom(S, Bytes)) return TTime::max();
+    return S.Whole ? S.AnswerSince : S.LastByte;
 }
 
 bool TStreamTable::TakeBack(const QString& Holder, bool Bytes, TTime Now) {
@@ -427,6 +435,10 @@ bool TStreamTable::Begin(TStreamId Id, TTime Now, QString& Refusal) {
         }
     }
     const bool inKept = stream.Kept;
+    if (conn.Streams.empty()) {
+        conn.HoldingSince = conn.LastMoved = Now;
+        conn.Moved = 0;
+    }
     conn.Streams.emplace(Id.Stream, stream);
     Move(conn, 1, inKept, 0);
     return true;
@@ -472,8 +484,11 @@ void TStreamTable::Whole(TStreamId Id) {
 
 void TStreamTable::Received(TStreamId Id, int64_t Bytes, TTime Now) {
     std::lock_guard lock(FLock);
-    TStream* s = Find(Id);
+    TConnection* c = nullptr;
+    TStream* s = Find(Id, &c);
     if (!s || Bytes <= 0) return;
+    c->Moved += Bytes;
+    c->LastMoved = std::max(c->LastMoved, Now);
     s->Received += Bytes;
     s->LastByte = std::max(s->LastByte, Now);
     // The steps whose bytes the recent floor no longer needs go: those it needs came after
@@ -540,8 +555,11 @@ void TStreamTable::AnswerQueued(TStreamId Id, int64_t Bytes, TTime Now) {
 
 void TStreamTable::AnswerSent(TStreamId Id, int64_t Bytes, TTime Now) {
     std::lock_guard lock(FLock);
-    TStream* s = Find(Id);
+    TConnection* c = nullptr;
+    TStream* s = Find(Id, &c);
     if (!s || Bytes <= 0) return;
+    c->Moved += Bytes;
+    c->LastMoved = std::max(c->LastMoved, Now);
     s->Queued = std::max<int64_t>(0, s->Queued - Bytes);
     s->AnswerSince = Now;
     if (s->Finished) s->SentSinceFinished += Bytes;
@@ -746,6 +764,17 @@ TConnectionStanding TStreamTable::Standing(TConnectionId Connection) const {
     standing.Administrator = conn.Administrator;
     standing.User = conn.User;
     standing.Left = conn.Left;
+    // Its streams together, as one peer's: behind their pace once, since the connection began to
+    // hold them without a pause, the bytes of their requests and answers came slower than the
+    // floor, or none for BehindPaceAfter (a peer that begins a stream again and again takes no
+    // new time); never while a call of it runs or it holds the Administrator's room. A stream
+    // given up or due ends anyway.
+    for (const auto& [id, s] : conn.Streams)
+        if (s.GaveWay.isEmpty() && !s.Reported && (s.Closed || s.Kept || (s.Whole && !s.Finished))) return standing;
+    if (!conn.Streams.empty())
+        standing.GivesWayFrom =
+            std::max(conn.HoldingSince + FLimits.KeptWhole,
+                     std::min(conn.LastMoved + TStreamLimits::BehindPaceAfter, FloorPassed(conn.HoldingSince, conn.Moved)));
     return standing;
 }
 

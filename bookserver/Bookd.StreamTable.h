@@ -141,8 +141,10 @@ struct TStreamId {
 //     an answer with bytes or its
 //     status waiting whose peer took no byte of that stream for AnswerProgress. Only the stream's own received bytes, and bytes of its
 //     own answer sent, move its clocks. A closed stream is due no more.
-//  6. Standing tells the front a connection's streams and user as the table counts them, and
-//     whether its user's session ended with none named on it since (Left).
+//  6. Standing tells the front a connection's streams and user as the table counts them,
+//     whether its user's session ended with none named on it since (Left), and from when it may
+//     give way though it holds streams (GivesWayFrom): its streams' bytes together behind their
+//     pace since it began to hold them, none running a call nor in the Administrator's room.
 //  7. A place taken back counts no more from the step that admits the newcomer (its later
 //     LetGo and End count nothing, Hold refuses it), and its stream is due at once with its
 //     cause (a call under way once its answer was handed; that of a session that ended once
@@ -279,6 +281,10 @@ private:
         bool Closed = false;
         int64_t Held = 0;
         std::map<int32_t, TStream> Streams;
+        // Since when it has held a stream without a pause; of its streams' requests and answers
+        // since then, the bytes that came or went and when the last did (or that moment).
+        TTime HoldingSince{}, LastMoved{};
+        int64_t Moved = 0;
     };
     struct THolder {
         int Streams = 0;
@@ -317,11 +323,14 @@ private:
     // Under FLock: a place in the Administrator's room given up for Taker (2. above), of Group's
     // connections when Group is not empty; false: none may be.
     bool TakeBackKept(TConnectionId Taker, const QString& Group);
-    // Under FLock: when the stream was last heard of (its last byte, or its answer's), or
-    // TTime::max() when its place may not be taken back at Now.
+    // Under FLock: from when the stream's place may be taken back (7. above; of its request's
+    // bytes, when Bytes) if nothing of it moves meanwhile; TTime::max() when it may not be as it
+    // stands. When the stream was last heard of (its last byte, or its answer's), or TTime::max()
+    // when its place may not be taken back at Now.
+    TTime TakenBackFrom(const TStream& S, bool Bytes) const;
     TTime IdleSince(const TStream& S, bool Bytes, TTime Now) const;
-    // Whether Bytes in Span are fewer than RequestFloorBytes a second bring.
-    bool BelowFloor(int64_t Bytes, TTime::duration Span) const;
+    // The first moment from Since at which Bytes are fewer than RequestFloorBytes a second bring.
+    TTime FloorPassed(TTime Since, int64_t Bytes) const;
     // Under FLock: the connections not closed whose Field is Key.
     int LiveConnections(QString TConnection::*Field, const QString& Key) const;
     // The counts of an address or a user.

@@ -1,7 +1,7 @@
 // The front's choice of the connection that gives way when the server is full, seen through
 // connections of its own making whose standing the test sets: the most-holding holder's idlest
 // connection (a user's at once, a stranger's once it was taken KeptMs ago), never an
-// Administrator's nor a busy one.
+// Administrator's, nor a busy one before its streams are behind their pace.
 // And every byte a peer sends reaches its connection, whatever its pieces and its end.
 #include "bookserver/Bookd.Front.h"
 
@@ -190,6 +190,48 @@ TEST(TFront, AConnectionWhoseSessionEndedGivesWayFirst) {
     EXPECT_TRUE(Closed(fds[1], 5000)) << "the one whose session ended";
     EXPECT_FALSE(Closed(fds[0], 200));
     EXPECT_FALSE(Closed(fds[2], 200));
+    front.Stop();
+    for (const int fd : fds)
+        ::close(fd);
+}
+
+// A busy connection gives way once the table tells its streams behind their pace, after the
+// holder's idle ones; one whose streams are not yet, or may never be, stays, and then a newcomer
+// beyond the room is closed at once.
+TEST(TFront, ABusyConnectionGivesWayOnceItsStreamsAreBehindTheirPaceAfterTheIdleOnes) {
+    TConnectionStanding idle, due, later, never;
+    for (TConnectionStanding* s : {&idle, &due, &later, &never}) {
+        s->HasUser = true;
+        s->User = u"clerk"_qs;
+        s->Streams = s == &idle ? 0 : 1;
+    }
+    due.GivesWayFrom = std::chrono::steady_clock::time_point{};
+    later.GivesWayFrom = std::chrono::steady_clock::now() + 1h;
+    // In the order the connections are made: the clerk's four, then strangers' from three addresses.
+    const std::vector<TConnectionStanding> standings = {due, idle, later, never, {}, {}, {}};
+    std::atomic<int> made{0};
+    TFrontLimits limits;
+    limits.Connections = 4;
+    limits.AddressConnections = limits.ConnectionBurst = 64;
+    TConnectionFront front(limits, [&](const TConnectionHooks&) -> std::unique_ptr<IServedConnection> {
+        return std::make_unique<TStandingConnection>(standings.at(size_t(made++)), true);
+    });
+    std::vector<int> fds = StartWith(front, made, 4);
+    ASSERT_TRUE(RoundTrip(fds[0])); // the busy one is idle less long than the idle one
+    const auto newcomer = [&](const char* from, int n) {
+        fds.push_back(Connect(front.Port(), from));
+        return Await([&] { return made == n; }, 10000);
+    };
+    ASSERT_TRUE(newcomer("127.0.0.2", 5));
+    EXPECT_TRUE(Closed(fds[1], 5000)) << "the idle one first";
+    ASSERT_TRUE(newcomer("127.0.0.3", 6));
+    EXPECT_TRUE(Closed(fds[0], 5000)) << "then the busy one behind its pace";
+    // The clerk holds two busy ones that may not give way: the next newcomer is closed, unmade.
+    fds.push_back(Connect(front.Port(), "127.0.0.4"));
+    EXPECT_TRUE(Closed(fds.back(), 5000));
+    EXPECT_EQ(made, 6);
+    for (const size_t kept : {2u, 3u, 4u, 5u})
+        EXPECT_FALSE(Closed(fds[kept], 200)) << kept;
     front.Stop();
     for (const int fd : fds)
         ::close(fd);

@@ -804,6 +804,50 @@ TEST(TStreamTable, AConnectionStandsByItsStreamsAndItsUsersConnections) {
     EXPECT_EQ(t.Table.OfServer().Connections, 7);
 }
 
+// A connection stands ready to give way, though it holds streams, once their bytes together,
+// since it began to hold them without a pause, came or went slower than the floor, or none came
+// for a second; never within KeptWhole of that beginning, never while a call of it runs. A stream
+// begun again on a connection that holds others takes no new time. The floor is 1,000 bytes a
+// second, KeptWhole 2 s.
+TEST(TStreamTable, AConnectionStandsReadyToGiveWayOnceItsStreamsTogetherAreBehindTheirPace) {
+    // Streams begun at T0: a request sending 1,000 or 100 bytes each half second for 3 s, a call
+    // that runs, an answer handed whole at 1 s and left; a request begun at 2.5 s that sends nothing.
+    enum TKind { Paced, Slow, Running, Answer, Late };
+    const struct {
+        const char* Name;
+        std::vector<TKind> Streams;
+        bool EndFirst; // the first stream ends before the next begins
+        TTime From;
+    } rows[] = {
+        {"a request at twice the floor: a second after its last byte", {Paced}, false, T0 + 4s},
+        {"a request at a fifth of the floor: KeptWhole after its headers", {Slow}, false, T0 + 2s},
+        {"an answer left", {Answer}, false, T0 + 2s},
+        {"a call that runs", {Running}, false, TTime::max()},
+        {"streams together at the floor and more", {Slow, Answer, Paced}, false, T0 + 4s},
+        {"one begun again beside one behind its pace", {Slow, Late}, false, T0 + 2s},
+        {"one begun after a pause", {Slow, Late}, true, T0 + 4500ms},
+        {"one that runs among them", {Paced, Running}, false, TTime::max()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TTable t;
+        const TConnectionId c = t.Connection("A", "U");
+        for (const TKind kind : row.Streams) {
+            if (row.EndFirst && kind != row.Streams.front()) t.End(t.Open.front());
+            const TStreamId s = t.Begin(c, kind == Late ? T0 + 2500ms : T0);
+            if (kind == Paced || kind == Slow)
+                for (int k = 1; k <= 6; ++k)
+                    t.Table.Received(s, kind == Paced ? 1000 : 100, T0 + k * 500ms);
+            if (kind == Running || kind == Answer) t.Table.Whole(s);
+            if (kind == Answer) {
+                t.Table.AnswerQueued(s, 100, T0 + 1s);
+                t.Table.AnswerFinished(s, T0 + 1s);
+            }
+        }
+        EXPECT_EQ(t.Table.Standing(c).GivesWayFrom, row.From);
+    }
+}
+
 TEST(TStreamTable, ManyLoopsAtOnceKeepEveryBoundAndLeaveEveryCountAtZero) {
     const TStreamLimits limits = Small();
     TStreamTable table(limits);
