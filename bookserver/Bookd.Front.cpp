@@ -175,6 +175,7 @@ struct TConnection {
     // its address while it has none; none once it gives way), and when it was accepted.
     QString Holder;
     bool HolderAdministrator = false;
+    bool InHisRoom = false; // in the Administrator's room by its address, until it shows whose it is
     TClock::time_point Accepted;
     std::atomic<bool> GivesWay{false}; // a new connection takes its place
     bool Dead = false;
@@ -234,6 +235,7 @@ struct TConnectionFront::TImpl {
     TFrontLimits Limits;
     TConnectionMaker Maker;
     std::shared_ptr<TKnownAddresses> KnownAddresses = std::make_shared<TKnownAddresses>();
+    std::function<bool(const QString&)> HisAddress;
     SSL_CTX* Tls = nullptr;
     std::vector<int> Listeners;
     int Port = 0;
@@ -282,7 +284,7 @@ struct TConnectionFront::TImpl {
     int LeftOut = 0;
 
     TImpl(const TFrontLimits& limits, TConnectionMaker maker)
-        : Limits(limits), Maker(std::move(maker)), ServerRoom(limits.Connections, 0, 1) {}
+        : Limits(limits), Maker(std::move(maker)), ServerRoom(limits.Connections, limits.AdministratorConnections, 1) {}
 
     void Run(TLoop& loop);
     // The accepting thread: accepts from the listeners and gives each connection to a loop;
@@ -297,6 +299,10 @@ struct TConnectionFront::TImpl {
     bool Open(TConnection& c);
     // Under Lock: the connection counted to its holder (One: 1) or no more (-1) in the rooms.
     void Count(TConnection& c, int one);
+    // Under Lock: a place in the Administrator's room for a new connection of an address of
+    // his, a free one, or (TakeBack) that of one there that showed no one's within KeptMs;
+    // false: none.
+    bool TakeHisRoom(TConnection& c, TClock::time_point now, bool takeBack);
     // Under Lock: the connection's holder is now its standing's.
     void Stand(TConnection& c, const TConnectionStanding& standing);
     // Under Lock: whether the room has a place for a new connection of the address, once
@@ -353,6 +359,7 @@ TFrontLimits TFrontLimits::Of(int64_t Descriptors, int64_t DescriptorsOfCalls) {
     const int64_t spare = Descriptors < 0 ? int64_t(Most) : (Descriptors - DescriptorsOfCalls - 64);
     l.Connections = int(std::clamp<int64_t>(spare, Fewest, Most));
     l.AddressConnections = l.Connections / 4;
+    l.AdministratorConnections = 8;
     l.ConnectionBurst = l.AddressConnections;
     return l;
 }
@@ -540,6 +547,11 @@ int TConnectionFront::ConnectionCount() const {
 
 bool TConnectionFront::KnownAddress(const QString& Group) const {
     return F->KnownAddresses->Known(Group);
+}
+
+void TConnectionFront::KnowHisAddresses(std::function<bool(const QString& Group)> HisAddress) {
+    Q_ASSERT(F->Loops.empty());
+    F->HisAddress = std::move(HisAddress);
 }
 
 void TConnectionFront::TImpl::Run(TLoop& loop) {
@@ -795,9 +807,17 @@ int TConnectionFront::TImpl::Accept(int listener) {
             c->Holder = QLatin1Char('@') + c->Group;
             c->Accepted = c->Active;
             // (None of its address's gives way for it when the server's room would refuse it.)
-            if (ServerRoom.Ask(c->Holder, 1) == TRoom::TAnswer::Full ||
-                !MakeRoom(*a.Room, c->Holder, c->Group, c->Accepted, known) ||
-                !MakeRoom(ServerRoom, c->Holder, {}, c->Accepted, known)) {
+            // Of an address of the Administrator's, his room's free place before any other's
+            // is taken back for it, and his room's last resort.
+            const bool his =
+                Limits.AdministratorConnections > 0 && HisAddress && HisAddress(c->Group);
+            const bool fits = ServerRoom.Ask(c->Holder, 1) == TRoom::TAnswer::Fits &&
+                              a.Room->Ask(c->Holder, 1) == TRoom::TAnswer::Fits;
+            if (!(his && !fits && TakeHisRoom(*c, c->Accepted, false)) &&
+                (ServerRoom.Ask(c->Holder, 1) == TRoom::TAnswer::Full ||
+                 !MakeRoom(*a.Room, c->Holder, c->Group, c->Accepted, known) ||
+                 !MakeRoom(ServerRoom, c->Holder, {}, c->Accepted, known)) &&
+                !(his && TakeHisRoom(*c, c->Accepted, true))) {
                 if (a.Connections == 0) Addresses.erase(c->Group);
                 ::close(fd);
                 continue;
@@ -906,13 +926,40 @@ void TConnectionFront::TImpl::Count(TConnection& c, int one) {
     }
 }
 
+bool TConnectionFront::TImpl::TakeHisRoom(TConnection& c, TClock::time_point now, bool takeBack) {
+    // His room whole, though others' connections that left it for their users' shares hold
+    // more than their room for a while.
+    if (ServerRoom.Administrator() >= ServerRoom.Kept()) {
+        if (!takeBack) return false;
+        // The one there longest that has shown no one's since KeptMs gives way to it.
+        TConnection* way = nullptr;
+        for (TConnection* d : All)
+            if (d->InHisRoom && !d->GivesWay && !d->Dead &&
+                now - d->Accepted >= std::chrono::milliseconds(Limits.KeptMs) && (!way || d->Accepted < way->Accepted))
+                way = d;
+        if (!way) return false;
+        GiveWay(*way);
+        if (ServerRoom.Administrator() >= ServerRoom.Kept()) return false;
+    }
+    c.HolderAdministrator = c.InHisRoom = true;
+    return true;
+}
+
 void TConnectionFront::TImpl::Stand(TConnection& c, const TConnectionStanding& standing) {
     c.Standing = standing;
     const QString holder = standing.HasUser ? standing.User : QLatin1Char('@') + c.Group;
-    if (c.GivesWay || (holder == c.Holder && standing.Administrator == c.HolderAdministrator)) return;
-    // The Administrator's connection stays his once his session ended, until it ends or carries
-    // another's session: no one else takes his program's place while it closes.
-    if (c.HolderAdministrator && standing.Left) return;
+    if (c.GivesWay) return;
+    if (c.InHisRoom) {
+        // In his room until it shows whose it is: a user's session on it (his, or another's
+        // whose share it moves to), or one that ended.
+        if (!standing.HasUser && !standing.Left) return;
+        c.InHisRoom = false;
+    } else {
+        if (holder == c.Holder && standing.Administrator == c.HolderAdministrator) return;
+        // The Administrator's connection stays his once his session ended, until it ends or
+        // carries another's session: no one else takes his program's place while it closes.
+        if (c.HolderAdministrator && standing.Left) return;
+    }
     Count(c, -1);
     c.Holder = holder;
     c.HolderAdministrator = standing.Administrator;

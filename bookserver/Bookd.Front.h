@@ -28,6 +28,13 @@ struct TFrontLimits {
     int Connections = 0;        // in all
     int AddressConnections = 0; // of one address (an IPv6 address's /64 network)
     int KeptMs = 2 * 1000;
+    // Of Connections, the Administrator's room, apart and whole (others' stop that many short):
+    // a shop's eight programs. A new connection that finds the others' room full takes a place
+    // there when its address is one his password held from lately (KnowHisAddresses), until it
+    // shows whose it is: his stays his, another user's moves to his share, one that shows none
+    // within KeptMs gives way to the next such newcomer there. Beyond it, his connections count
+    // as others'.
+    int AdministratorConnections = 0;
     // The TLS handshake and the first bytes of a valid HTTP/2 preface, from its accept.
     int PrefaceMs = 10 * 1000;
     // A stop writes what its connections have to send (their shutdown notice, GOAWAY) this long at most.
@@ -75,7 +82,8 @@ struct TFrontLimits {
 //  3. An ended connection's socket is closed, its IServedConnection closed (its streams released)
 //     and its counts given back, in one step on its loop.
 //  4. When a room of connections is full, a new one takes the place of another holder's by the
-//     rule (TFrontLimits); of a holder's, one whose user's session ended gives way first,
+//     rule (TFrontLimits), else, of an address of the Administrator's, a place in his room; of a
+//     holder's, one whose user's session ended gives way first,
 //     whatever it has open, then his idlest with no stream, then his idlest whose streams are
 //     behind their pace; never an Administrator's (his stays his once his session ended, until
 //     it ends or carries another's).
@@ -111,6 +119,9 @@ public:
     // A login was made from the address of Group within a day (of the last 1,024 addresses that
     // made one): its TLS handshakes go before strangers', its plain connections have no rate.
     bool KnownAddress(const QString& Group) const;
+    // Whether the Administrator's password held from the address of Group lately: its new
+    // connections may take his room (TFrontLimits). From the accepting thread; before Start.
+    void KnowHisAddresses(std::function<bool(const QString& Group)> HisAddress);
 
     struct TImpl;
 

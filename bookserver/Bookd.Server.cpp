@@ -191,6 +191,10 @@ void TBookServer::Start() {
     auto services = std::shared_ptr<TCallServices>(
         new TCallServices{*FImpl, *book, file.get(), *pool, std::move(streams), bounds, grpcLimits, http2});
     auto front = std::make_unique<TConnectionFront>(frontLimits, CallsMaker(std::move(services)));
+    front->KnowHisAddresses([state = FImpl.get()](const QString& group) {
+        bool any = false;
+        return state->Logins.KnownAddress(QLatin1String(BuiltInUserName), group, any);
+    });
     try {
         UseTlsOf(FImpl->Options, *front);
     } catch (const Exception& e) {

@@ -2345,14 +2345,13 @@ TEST(TBookAttacks, DISABLED_AUsersReadsOfALargeTextEightAtATimePassTheServersMem
 // At 1,024 open files (192 connections, 48 of an address), connections that each hold one request
 // sending a byte every 0.3 s, none of them idle: twelve users of their own on eight connections
 // each from four addresses (96 of the users' streams) and, from six more addresses, twenty
-// connections each without a login (120 of nobody's streams). Measured when a full front gave
-// way only its idle connections: 6 of his 59 rounds failed in one run, 11 of 40 in another ("no
-// connection", after about a second: his program's new connection closed as it came). Now a
-// connection whose streams together came slower than their floor since it began to hold them
-// gives way too: a round fails only in the first 2 s of the attack, when every place of the
-// front was taken within KeptWhole (1 of 50-80 rounds, in a third of the runs), since the front
-// keeps no room for his connections.
-TEST(TBookAttacks, DISABLED_ConnectionsEachHoldingOneTricklingRequestKeepHisNewConnectionsOut) {
+// connections each without a login (120 of nobody's streams). When a full front gave way only
+// its idle connections, 6 of his 59 rounds failed in one run, 11 of 40 in another ("no
+// connection": his program's new connection closed as it came). A connection whose streams
+// together came slower than their floor since it began to hold them gives way now, and his
+// program's connections, from an address his password held from, have a room of their own for
+// the first 2 s of the attack, when every other place was taken within KeptWhole.
+TEST(TBookAttacks, ConnectionsEachHoldingOneTricklingRequestLeaveHisNewConnectionsTheirPlace) {
     std::vector<TAttack> attacks = {
         {.Name = "twelve users' 96 connections and six addresses' 120, each of one request a byte every 0.3 s",
          .Run =

@@ -237,6 +237,59 @@ TEST(TFront, ABusyConnectionGivesWayOnceItsStreamsAreBehindTheirPaceAfterTheIdle
         ::close(fd);
 }
 
+// When others hold all their room and none may give way, a new connection from an address of the
+// Administrator's takes a place in his room; a stranger's is closed, unmade. His room's place is
+// kept KeptMs for the connection to show whose it is; one that shows no one's by then gives way to
+// the next newcomer of his address; one that shows a clerk's moves to the clerk's share and leaves
+// his room to the next.
+TEST(TFront, AConnectionOfHisAddressTakesHisRoomUntilItShowsWhoseItIs) {
+    TConnectionStanding busy;
+    busy.HasUser = true;
+    busy.User = u"buyer"_qs;
+    busy.Streams = 1;
+    auto clerk = std::make_shared<TSharedStanding>();
+    std::atomic<int> made{0};
+    TFrontLimits limits;
+    limits.Connections = 3;
+    limits.AdministratorConnections = 1;
+    limits.AddressConnections = limits.ConnectionBurst = 64;
+    limits.KeptMs = 2000;
+    TConnectionFront front(limits, [&](const TConnectionHooks&) -> std::unique_ptr<IServedConnection> {
+        const int n = made++;
+        return std::make_unique<TStandingConnection>(n < 2 ? busy : TConnectionStanding{}, true,
+                                                     n == 3 ? clerk : nullptr);
+    });
+    front.KnowHisAddresses([](const QString& group) { return group.endsWith(u"127.0.0.5"_qs); });
+    std::vector<int> fds = StartWith(front, made, 2); // the others' room: the buyer's two, busy
+    // A newcomer made (true), or closed unmade.
+    const auto newcomer = [&](const char* from) {
+        const int n = made;
+        fds.push_back(Connect(front.Port(), from));
+        if (Closed(fds.back(), 200)) return made != n;
+        return Await([&] { return made == n + 1; }, 10000);
+    };
+    EXPECT_FALSE(newcomer("127.0.0.3")) << "a stranger's";
+    ASSERT_TRUE(newcomer("127.0.0.5")); // his room: fds[3]
+    const size_t first = fds.size() - 1;
+    EXPECT_FALSE(newcomer("127.0.0.5")) << "his room is taken, within KeptMs";
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * limits.KeptMs));
+    ASSERT_TRUE(newcomer("127.0.0.5")) << "in place of the one that showed no one's";
+    EXPECT_TRUE(Closed(fds[first], 5000));
+    const size_t second = fds.size() - 1;
+    {
+        std::lock_guard lock(clerk->Lock);
+        clerk->Standing.HasUser = true;
+        clerk->Standing.User = u"clerk"_qs;
+    }
+    ASSERT_TRUE(RoundTrip(fds[second])); // its loop saw it: a clerk's, beyond the others' room
+    ASSERT_TRUE(newcomer("127.0.0.5")) << "his room is free again";
+    for (const size_t kept : {size_t(0), size_t(1), second, fds.size() - 1})
+        EXPECT_FALSE(Closed(fds[kept], 200)) << kept;
+    front.Stop();
+    for (const int fd : fds)
+        ::close(fd);
+}
+
 // The Administrator's connection stays his once his session ended, until it ends: a stranger's
 // new connection takes another's place, not his, while his program closes it.
 TEST(TFront, TheAdministratorsConnectionStaysHisOnceHisSessionEnded) {

@@ -107,9 +107,11 @@ TEST(TBookWaits, ReadersThatTakeTurnsKeepTheLogBeyondItsBoundNoLongerThanTheStat
     ASSERT_GT(FileSize(wal), ServedJournalLimitBytes) << "the writes never took the log beyond its bound";
     const int readsBefore = reads;
     // Postings go on meanwhile, each a small write: with readers always in, no checkpoint of its
-    // own could cut the log back. They wait at the gate, and go through.
+    // own could cut the log back. They wait at the gate, and go through. Their row's IID is none
+    // of the large rows' (a delete of these that the write limit ended leaves them).
     poster = std::thread([&] {
-        const QString post = u"insert into DbValue(IID,FdName,XmlValue) select x, 'post', 'p' from %1"_qs.arg(NumbersSql(1, 1));
+        const QString post =
+            u"insert into DbValue(IID,FdName,XmlValue) select x + 15, 'post', 'p' from %1"_qs.arg(NumbersSql(1, 1));
         while (going) {
             // Each begins with the delete: one that failed leaves no row to stop the next.
             QString cause;
