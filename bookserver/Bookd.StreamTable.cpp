@@ -159,6 +159,18 @@ TStreamTable::TTime TStreamTable::FloorPassed(TTime Since, int64_t Bytes) const 
     return Since + std::chrono::milliseconds(ms);
 }
 
+void TStreamTable::Moved(TConnection& C, int64_t Bytes, TTime Now) const {
+    C.Moved += Bytes;
+    C.LastMoved = std::max(C.LastMoved, Now);
+    if (FLimits.RequestWhole.count() > 0 && Now - C.StepStart >= FLimits.RequestWhole) {
+        const auto passed = (Now - C.StepStart) / FLimits.RequestWhole;
+        C.LastStepMoved = passed == 1 ? C.StepMoved : 0;
+        C.StepMoved = 0;
+        C.StepStart += passed * FLimits.RequestWhole;
+    }
+    C.StepMoved += Bytes;
+}
+
 TStreamTable::TTime TStreamTable::TakenBackFrom(const TStream& S, bool Bytes) const {
     constexpr TTime never = TTime::max();
     if (S.Closed || S.Reported || S.Kept || !S.GaveWay.isEmpty()) return never;
@@ -436,8 +448,9 @@ bool TStreamTable::Begin(TStreamId Id, TTime Now, QString& Refusal) {
     }
     const bool inKept = stream.Kept;
     if (conn.Streams.empty()) {
-        conn.HoldingSince = conn.LastMoved = Now;
-        conn.Moved = 0;
+        conn.HoldingSince = conn.LastMoved = conn.StepStart = Now;
+        conn.Moved = conn.StepMoved = 0;
+        conn.LastStepMoved = -1;
     }
     conn.Streams.emplace(Id.Stream, stream);
     Move(conn, 1, inKept, 0);
@@ -487,8 +500,7 @@ void TStreamTable::Received(TStreamId Id, int64_t Bytes, TTime Now) {
     TConnection* c = nullptr;
     TStream* s = Find(Id, &c);
     if (!s || Bytes <= 0) return;
-    c->Moved += Bytes;
-    c->LastMoved = std::max(c->LastMoved, Now);
+    Moved(*c, Bytes, Now);
     s->Received += Bytes;
     s->LastByte = std::max(s->LastByte, Now);
     // The steps whose bytes the recent floor no longer needs go: those it needs came after
@@ -558,8 +570,7 @@ void TStreamTable::AnswerSent(TStreamId Id, int64_t Bytes, TTime Now) {
     TConnection* c = nullptr;
     TStream* s = Find(Id, &c);
     if (!s || Bytes <= 0) return;
-    c->Moved += Bytes;
-    c->LastMoved = std::max(c->LastMoved, Now);
+    Moved(*c, Bytes, Now);
     s->Queued = std::max<int64_t>(0, s->Queued - Bytes);
     s->AnswerSince = Now;
     if (s->Finished) s->SentSinceFinished += Bytes;
@@ -771,10 +782,17 @@ TConnectionStanding TStreamTable::Standing(TConnectionId Connection) const {
     // given up or due ends anyway.
     for (const auto& [id, s] : conn.Streams)
         if (s.GaveWay.isEmpty() && !s.Reported && (s.Closed || s.Kept || (s.Whole && !s.Finished))) return standing;
-    if (!conn.Streams.empty())
-        standing.GivesWayFrom =
-            std::max(conn.HoldingSince + FLimits.KeptWhole,
-                     std::min(conn.LastMoved + TStreamLimits::BehindPaceAfter, FloorPassed(conn.HoldingSince, conn.Moved)));
+    if (conn.Streams.empty()) return standing;
+    // Behind in the last whole step (a fast start buys no time), or at the end of this one if no
+    // more comes.
+    TTime recent = TTime::max();
+    if (FLimits.RequestWhole.count() > 0 && conn.LastStepMoved >= 0 && conn.LastStepMoved < RecentBytes())
+        recent = conn.StepStart;
+    else if (FLimits.RequestWhole.count() > 0 && conn.StepMoved < RecentBytes())
+        recent = conn.StepStart + FLimits.RequestWhole;
+    standing.GivesWayFrom =
+        std::max(conn.HoldingSince + FLimits.KeptWhole,
+                 std::min({conn.LastMoved + TStreamLimits::BehindPaceAfter, FloorPassed(conn.HoldingSince, conn.Moved), recent}));
     return standing;
 }
 

@@ -144,7 +144,9 @@ struct TStreamId {
 //  6. Standing tells the front a connection's streams and user as the table counts them,
 //     whether its user's session ended with none named on it since (Left), and from when it may
 //     give way though it holds streams (GivesWayFrom): its streams' bytes together behind their
-//     pace since it began to hold them, none running a call nor in the Administrator's room.
+//     pace since it began to hold them (slower than RequestFloorBytes a second on average, or in
+//     the last whole RequestWhole, or none for BehindPaceAfter), none running a call nor in the
+//     Administrator's room.
 //  7. A place taken back counts no more from the step that admits the newcomer (its later
 //     LetGo and End count nothing, Hold refuses it), and its stream is due at once with its
 //     cause (a call under way once its answer was handed; that of a session that ended once
@@ -282,9 +284,11 @@ private:
         int64_t Held = 0;
         std::map<int32_t, TStream> Streams;
         // Since when it has held a stream without a pause; of its streams' requests and answers
-        // since then, the bytes that came or went and when the last did (or that moment).
-        TTime HoldingSince{}, LastMoved{};
-        int64_t Moved = 0;
+        // since then, the bytes that came or went and when the last did (or that moment); and
+        // so in steps of RequestWhole from then: the bytes of the step under way (from
+        // StepStart) and of the one before it (-1: none yet).
+        TTime HoldingSince{}, LastMoved{}, StepStart{};
+        int64_t Moved = 0, StepMoved = 0, LastStepMoved = -1;
     };
     struct THolder {
         int Streams = 0;
@@ -331,6 +335,8 @@ private:
     TTime IdleSince(const TStream& S, bool Bytes, TTime Now) const;
     // The first moment from Since at which Bytes are fewer than RequestFloorBytes a second bring.
     TTime FloorPassed(TTime Since, int64_t Bytes) const;
+    // Under FLock: Bytes of a stream of the connection came or went at Now (its pace, 6. above).
+    void Moved(TConnection& C, int64_t Bytes, TTime Now) const;
     // Under FLock: the connections not closed whose Field is Key.
     int LiveConnections(QString TConnection::*Field, const QString& Key) const;
     // The counts of an address or a user.

@@ -808,11 +808,12 @@ TEST(TStreamTable, AConnectionStandsByItsStreamsAndItsUsersConnections) {
 // since it began to hold them without a pause, came or went slower than the floor, or none came
 // for a second; never within KeptWhole of that beginning, never while a call of it runs. A stream
 // begun again on a connection that holds others takes no new time. The floor is 1,000 bytes a
-// second, KeptWhole 2 s.
+// second (10,000 bytes in each 10 s after its first), KeptWhole 2 s.
 TEST(TStreamTable, AConnectionStandsReadyToGiveWayOnceItsStreamsTogetherAreBehindTheirPace) {
     // Streams begun at T0: a request sending 1,000 or 100 bytes each half second for 3 s, a call
-    // that runs, an answer handed whole at 1 s and left; a request begun at 2.5 s that sends nothing.
-    enum TKind { Paced, Slow, Running, Answer, Late };
+    // that runs, an answer handed whole at 1 s and left; a request begun at 2.5 s that sends
+    // nothing; a request sending 1 MB at once, then 100 bytes a second for 25 s.
+    enum TKind { Paced, Slow, Running, Answer, Late, FastThenTrickle };
     const struct {
         const char* Name;
         std::vector<TKind> Streams;
@@ -827,6 +828,8 @@ TEST(TStreamTable, AConnectionStandsReadyToGiveWayOnceItsStreamsTogetherAreBehin
         {"one begun again beside one behind its pace", {Slow, Late}, false, T0 + 2s},
         {"one begun after a pause", {Slow, Late}, true, T0 + 4500ms},
         {"one that runs among them", {Paced, Running}, false, TTime::max()},
+        {"a fast start, then a trickle: from the end of its first 10 s of fewer bytes", {FastThenTrickle}, false,
+         T0 + 20s},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -838,6 +841,11 @@ TEST(TStreamTable, AConnectionStandsReadyToGiveWayOnceItsStreamsTogetherAreBehin
             if (kind == Paced || kind == Slow)
                 for (int k = 1; k <= 6; ++k)
                     t.Table.Received(s, kind == Paced ? 1000 : 100, T0 + k * 500ms);
+            if (kind == FastThenTrickle) {
+                t.Table.Received(s, MB, T0 + 500ms);
+                for (int k = 1; k <= 25; ++k)
+                    t.Table.Received(s, 100, T0 + k * 1s);
+            }
             if (kind == Running || kind == Answer) t.Table.Whole(s);
             if (kind == Answer) {
                 t.Table.AnswerQueued(s, 100, T0 + 1s);
