@@ -519,15 +519,23 @@ TServedConnection::TServedConnection(std::shared_ptr<TCallServices> Services,
         }
         return !FHooks.Charge || FHooks.Charge(what);
     };
-    h.Hold = [this, &streams](TGrpcCallId id, int64_t bytes) {
+    // A request's bytes, announced by its message's prefix, and as they come.
+    const auto bound = [this](bool admitted, const QString& refusal) {
+        if (admitted) return std::string();
+        Refused(QStringLiteral("a request"), refusal);
+        return Utf8(refusal);
+    };
+    h.Admit = [this, &streams, bound](TGrpcCallId id, int64_t bytes) {
+        QString refusal;
+        return bound(streams.Admit(Counted(id), bytes, refusal), refusal);
+    };
+    h.Hold = [this, &streams, bound](TGrpcCallId id, int64_t bytes) {
         if (bytes < 0) {
             streams.LetGo(Counted(id), -bytes);
             return std::string();
         }
         QString refusal;
-        if (streams.Hold(Counted(id), bytes, refusal)) return std::string();
-        Refused(QStringLiteral("a request"), refusal);
-        return Utf8(refusal);
+        return bound(streams.Hold(Counted(id), bytes, refusal), refusal);
     };
     FGrpc = std::make_unique<TGrpcConnection>(std::move(h), FServices->Grpc, FServices->Http2, TClock::now());
 }

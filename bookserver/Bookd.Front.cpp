@@ -917,7 +917,8 @@ void TConnectionFront::TImpl::Handshake(TLoop& loop) {
 
 void TConnectionFront::TImpl::Count(TConnection& c, int one) {
     ServerRoom.Add(c.Holder, one, c.HolderAdministrator);
-    Addresses[c.Group].Room->Add(c.Holder, one, c.HolderAdministrator);
+    // His room is the server's, apart from its address's.
+    if (!c.InHisRoom) Addresses[c.Group].Room->Add(c.Holder, one, c.HolderAdministrator);
     auto& mine = ByHolder[c.Holder];
     if (one > 0) {
         mine.insert(&c);
@@ -953,7 +954,6 @@ void TConnectionFront::TImpl::Stand(TConnection& c, const TConnectionStanding& s
         // In his room until it shows whose it is: a user's session on it (his, or another's
         // whose share it moves to), or one that ended.
         if (!standing.HasUser && !standing.Left) return;
-        c.InHisRoom = false;
     } else {
         if (holder == c.Holder && standing.Administrator == c.HolderAdministrator) return;
         // The Administrator's connection stays his once his session ended, until it ends or
@@ -961,6 +961,7 @@ void TConnectionFront::TImpl::Stand(TConnection& c, const TConnectionStanding& s
         if (c.HolderAdministrator && standing.Left) return;
     }
     Count(c, -1);
+    c.InHisRoom = false;
     c.Holder = holder;
     c.HolderAdministrator = standing.Administrator;
     Count(c, 1);

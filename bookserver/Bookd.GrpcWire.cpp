@@ -318,6 +318,12 @@ size_t TGrpcConnection::Data(int32_t Stream, const uint8_t* Bytes, size_t Length
                        Text(QStringLiteral("此方法的请求只含一条消息")));
                 break;
             }
+            if (FHandlers.Admit && length > 0) {
+                if (const std::string why = FHandlers.Admit({Stream, s->Generation}, length); !why.empty()) {
+                    Refuse(Stream, *s, grpc::StatusCode::RESOURCE_EXHAUSTED, why);
+                    break;
+                }
+            }
             s->Expected = length;
         } else {
             const size_t n = size_t(

@@ -113,6 +113,9 @@ public:
         // they are kept) or no longer (Bytes < 0); a text (the cause, empty: they are held)
         // refuses the stream with RESOURCE_EXHAUSTED and keeps none of them. Null: no bound.
         std::function<std::string(TGrpcCallId Id, int64_t Bytes)> Hold;
+        // A request message's prefix announces Bytes (> 0): a text (the cause) refuses the stream
+        // so before a byte of the message is kept. Null: no bound.
+        std::function<std::string(TGrpcCallId Id, int64_t Bytes)> Admit;
     };
 
     TGrpcConnection(THandlers Handlers, const TGrpcLimits& Limits, const THttp2Limits& Http2, TTime Now);

@@ -518,31 +518,39 @@ void TStreamTable::Received(TStreamId Id, int64_t Bytes, TTime Now) {
     FLatest = std::max(FLatest, Now);
 }
 
+QString TStreamTable::BytesBeyond(TConnection& C, int64_t Bytes, bool Take) {
+    const THolder& holder = HolderOf(C);
+    const int64_t kept = C.Administrator ? 0 : FLimits.AdministratorBytes;
+    if (C.Held + Bytes > FLimits.ConnectionBytes) return BytesFull(OnConnection, FLimits.ConnectionBytes);
+    if (holder.Bytes + Bytes > FLimits.HolderBytes)
+        return BytesFull(C.User.isEmpty() ? OnAddress : OnUser, FLimits.HolderBytes);
+    // Bytes come after their DATA's Received: its time is the latest passed in.
+    const bool fits = Take ? MakeRoom(FBytesRoom, HolderKey(C), Bytes, C.Administrator, true, FLatest)
+                           : FBytesRoom.Ask(HolderKey(C), Bytes, C.Administrator) != TRoom::TAnswer::Full;
+    return fits ? QString() : BytesFull(OnServer, FLimits.ServerBytes - kept);
+}
+
+bool TStreamTable::Admit(TStreamId Id, int64_t Announced, QString& Refusal) {
+    Q_ASSERT(Announced >= 0);
+    std::lock_guard lock(FLock);
+    TConnection* conn = nullptr;
+    TStream* s = Find(Id, &conn);
+    if (!s) return false;
+    Refusal = s->GaveWay.isEmpty() ? BytesBeyond(*conn, Announced, false) : s->GaveWay;
+    return Refusal.isEmpty();
+}
+
 bool TStreamTable::Hold(TStreamId Id, int64_t Bytes, QString& Refusal) {
     Q_ASSERT(Bytes >= 0);
     std::lock_guard lock(FLock);
     TConnection* conn = nullptr;
     TStream* s = Find(Id, &conn);
     if (!s) return false;
-    if (!s->GaveWay.isEmpty()) {
-        Refusal = s->GaveWay;
-        return false;
-    }
-    const THolder& holder = HolderOf(*conn);
-    const int64_t kept = conn->Administrator ? 0 : FLimits.AdministratorBytes;
-    // Bytes come after their DATA's Received: its time is the latest passed in.
-    if (conn->Held + Bytes > FLimits.ConnectionBytes)
-        Refusal = BytesFull(OnConnection, FLimits.ConnectionBytes);
-    else if (holder.Bytes + Bytes > FLimits.HolderBytes)
-        Refusal = BytesFull(conn->User.isEmpty() ? OnAddress : OnUser, FLimits.HolderBytes);
-    else if (!MakeRoom(FBytesRoom, HolderKey(*conn), Bytes, conn->Administrator, true, FLatest))
-        Refusal = BytesFull(OnServer, FLimits.ServerBytes - kept);
-    else {
-        s->Held += Bytes;
-        Move(*conn, 0, 0, Bytes);
-        return true;
-    }
-    return false;
+    Refusal = s->GaveWay.isEmpty() ? BytesBeyond(*conn, Bytes, true) : s->GaveWay;
+    if (!Refusal.isEmpty()) return false;
+    s->Held += Bytes;
+    Move(*conn, 0, 0, Bytes);
+    return true;
 }
 
 void TStreamTable::LetGo(TStreamId Id, int64_t Bytes) {

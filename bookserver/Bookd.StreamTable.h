@@ -128,7 +128,8 @@ struct TStreamId {
 //     him: its open streams' places are taken back (7.), due at once or, a call under way, once
 //     its answer was handed; and it gives way first (Standing's Left).
 //  4. The bytes of requests not yet whole are counted to their stream, its connection, its
-//     holder and the server from Hold to LetGo or End; Hold refuses what would pass a bound, and
+//     holder and the server from Hold to LetGo or End; Admit refuses a message whose announced
+//     length would pass a bound as its holder stands, Hold what would pass one, and
 //     others' bytes stop AdministratorBytes short of ServerBytes. The server's bytes are a room
 //     of the rule, of holders (an address before its login, a user after it) whose fair share
 //     is never below AdministratorBytes (a program's largest request): a holder within his share
@@ -200,6 +201,10 @@ public:
     void Whole(TStreamId Id);
     // Bytes of the request's DATA came: its pace.
     void Received(TStreamId Id, int64_t Bytes, TTime Now);
+    // A message of the request announces Announced bytes (its prefix): false, with Refusal, when
+    // they would pass a bound as the request's holder stands now (4. above; nothing is counted:
+    // only the bytes that come are, by Hold).
+    bool Admit(TStreamId Id, int64_t Announced, QString& Refusal);
     // Bytes of the request kept by the server until its message is whole; false, with Refusal,
     // when they would pass a bound (nothing is counted then).
     bool Hold(TStreamId Id, int64_t Bytes, QString& Refusal);
@@ -322,6 +327,9 @@ private:
     // Under FLock: whether Amount more of Holder fits the room (of streams, or FBytesRoom when
     // Bytes), once places of the givers are taken back as the rule says (7. above).
     bool MakeRoom(TRoom& Room, const QString& Holder, int64_t Amount, bool Administrator, bool Bytes, TTime Now);
+    // Under FLock: the bound Bytes more of the connection's would pass (empty: none), once the
+    // server's bytes room made room for them (Take), or as it stands.
+    QString BytesBeyond(TConnection& C, int64_t Bytes, bool Take);
     // Under FLock: a place of the holder's given up (its stream's idlest that may be); false: none may be.
     bool TakeBack(const QString& Holder, bool Bytes, TTime Now);
     // Under FLock: a place in the Administrator's room given up for Taker (2. above), of Group's

@@ -235,8 +235,9 @@ TEST(TCalls, AnAnswerThePeerNeverTakesEndsAfterItsBound) {
 }
 
 // Bytes of requests not yet whole beyond a connection's bound, its address's or the server's, refuse the stream
-// that brought them there with trailers alone and the cause; the bytes it held are given back,
-// and a request within the bounds is served beside it.
+// that brought them there with trailers alone and the cause, at its message's prefix when the
+// length it announces would pass one; the bytes it held are given back, and a request within
+// the bounds is served beside it.
 TEST(TCalls, RequestsNotYetWholeBeyondABoundAreRefusedWithTheirCause) {
     TStreamLimits bounds = Bounds();
     bounds.ConnectionBytes = 3000;
@@ -245,30 +246,32 @@ TEST(TCalls, RequestsNotYetWholeBeyondABoundAreRefusedWithTheirCause) {
     bounds.AdministratorBytes = 0;
     TServed served(bounds);
     const std::string path = "/kv.dbx.TDbxSqlSVR/ExecuteEffectSql";
-    // Each sends 2,000 bytes of a message of 10,000.
-    const auto partial = [&](TPeer& peer, uint32_t stream) {
-        peer.Feed(RequestFrame(stream, path) + Raw(Data, 0, stream, Framed(std::string(2000, 'x'), 10000)));
+    // Each sends Sent bytes of a message of Announced.
+    const auto partial = [&](TPeer& peer, uint32_t stream, size_t sent, size_t announced) {
+        peer.Feed(RequestFrame(stream, path) + Raw(Data, 0, stream, Framed(std::string(sent, 'x'), announced)));
     };
     TPeer first(served), second(served), third(served), other(served, u"127.0.0.2"_qs),
-        far(served, u"127.0.0.3"_qs);
-    for (TPeer* p : {&first, &second, &third, &other, &far})
+        far(served, u"127.0.0.3"_qs), fourth(served, u"127.0.0.4"_qs);
+    for (TPeer* p : {&first, &second, &third, &other, &far, &fourth})
         p->Feed(ClientStart());
     const struct {
         const char* name;
         TPeer& peer;
         uint32_t stream;
+        size_t Sent, Announced;
         const char* refused; // empty: held
     } rows[] = {
-        {"the first", first, 1, ""},
-        {"a second on its connection", first, 3, "本连接上尚未完整到达的请求已达其上限"},
-        {"one on a second connection of its address", second, 1, ""},
-        {"one on a third connection of its address", third, 1, "您的地址上尚未登录的连接尚未完整到达的请求已达其上限"},
-        {"one of another address", other, 1, ""},
-        {"one of a third address", far, 1, "服务器上尚未完整到达的请求已达其上限"},
+        {"the first", first, 1, 2000, 2500, ""},
+        {"a second on its connection", first, 3, 2000, 2500, "本连接上尚未完整到达的请求已达其上限"},
+        {"one on a second connection of its address", second, 1, 2000, 2500, ""},
+        {"one on a third connection of its address", third, 1, 2000, 2500, "您的地址上尚未登录的连接尚未完整到达的请求已达其上限"},
+        {"one of another address", other, 1, 2000, 2500, ""},
+        {"one of a third address", far, 1, 2000, 2500, "服务器上尚未完整到达的请求已达其上限"},
+        {"a few bytes announcing more than a connection holds", fourth, 1, 10, 3001, "本连接上尚未完整到达的请求已达其上限"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        partial(row.peer, row.stream);
+        partial(row.peer, row.stream, row.Sent, row.Announced);
         const TFields block = row.peer.LastBlock(int32_t(row.stream));
         if (*row.refused) {
             EXPECT_EQ(FieldOf(block, "grpc-status"), "8");
