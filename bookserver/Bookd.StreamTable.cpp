@@ -531,25 +531,25 @@ QString TStreamTable::BytesBeyond(TConnection& C, int64_t Bytes, bool Take) {
 }
 
 bool TStreamTable::Admit(TStreamId Id, int64_t Announced, QString& Refusal) {
-    Q_ASSERT(Announced >= 0);
-    std::lock_guard lock(FLock);
-    TConnection* conn = nullptr;
-    TStream* s = Find(Id, &conn);
-    if (!s) return false;
-    Refusal = s->GaveWay.isEmpty() ? BytesBeyond(*conn, Announced, false) : s->GaveWay;
-    return Refusal.isEmpty();
+    return TakeBytes(Id, Announced, false, Refusal);
 }
 
 bool TStreamTable::Hold(TStreamId Id, int64_t Bytes, QString& Refusal) {
+    return TakeBytes(Id, Bytes, true, Refusal);
+}
+
+bool TStreamTable::TakeBytes(TStreamId Id, int64_t Bytes, bool Take, QString& Refusal) {
     Q_ASSERT(Bytes >= 0);
     std::lock_guard lock(FLock);
     TConnection* conn = nullptr;
     TStream* s = Find(Id, &conn);
     if (!s) return false;
-    Refusal = s->GaveWay.isEmpty() ? BytesBeyond(*conn, Bytes, true) : s->GaveWay;
+    Refusal = s->GaveWay.isEmpty() ? BytesBeyond(*conn, Bytes, Take) : s->GaveWay;
     if (!Refusal.isEmpty()) return false;
-    s->Held += Bytes;
-    Move(*conn, 0, 0, Bytes);
+    if (Take) {
+        s->Held += Bytes;
+        Move(*conn, 0, 0, Bytes);
+    }
     return true;
 }
 

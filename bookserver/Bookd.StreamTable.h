@@ -330,6 +330,8 @@ private:
     // Under FLock: the bound Bytes more of the connection's would pass (empty: none), once the
     // server's bytes room made room for them (Take), or as it stands.
     QString BytesBeyond(TConnection& C, int64_t Bytes, bool Take);
+    // Admit (Take false) or Hold.
+    bool TakeBytes(TStreamId Id, int64_t Bytes, bool Take, QString& Refusal);
     // Under FLock: a place of the holder's given up (its stream's idlest that may be); false: none may be.
     bool TakeBack(const QString& Holder, bool Bytes, TTime Now);
     // Under FLock: a place in the Administrator's room given up for Taker (2. above), of Group's
