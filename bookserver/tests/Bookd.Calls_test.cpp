@@ -175,8 +175,11 @@ TEST(TCalls, AnUnknownPathIsUnimplemented) {
         EXPECT_EQ(peer.Frames.Of(Data, stream).size(), 0u);
         stream += 2;
     }
-    // A method it serves is called and answered (here: the book's name).
-    peer.Feed(RequestFrame(uint32_t(stream), "/kv.dbx.TDbxSqlSVR/Query_AcountBook_Name", false, Account()) +
+    // A method it serves is called and answered (here: the book's name), given the longest time
+    // a request's grpc-timeout says.
+    TFields fields = Account();
+    fields.emplace_back("grpc-timeout", "99999999H");
+    peer.Feed(RequestFrame(uint32_t(stream), "/kv.dbx.TDbxSqlSVR/Query_AcountBook_Name", false, fields) +
               Raw(Data, EndStream, uint32_t(stream), GrpcFramed({})));
     ASSERT_TRUE(peer.TickUntil([&] { return !FieldOf(peer.LastBlock(stream), "grpc-status").empty(); }, 10s));
     EXPECT_EQ(FieldOf(peer.LastBlock(stream), "grpc-status"), "0");
