@@ -2161,26 +2161,44 @@ TEST(TBookAttacks, DISABLED_ConnectionsOfHisAddressRenewedAsSoonAsTheyGiveWayKee
 
 namespace {
 
+// Of a trickle whose connections start fast (TrickleOnSession): the bytes of the read each sends
+// whole at once; the connections made, those whose read went whole, and those of them the
+// server ended.
+struct TFastStart {
+    int64_t Bytes = 0;
+    std::atomic<int> Made = 0, Sent = 0, Ended = 0;
+};
+
 // On Connections connections from the address Of for Span (each carrying the session first,
 // when one is given), Each streams each of a one-value read whose message's prefix says 1,000
 // bytes, each sending a byte every 0.3 s (never a second without one, and ended by the request's
 // clock 10 s after its headers); the places of streams that ended are begun again every 100 ms,
-// a connection the server ended is made again. Answers how many streams were begun.
+// a connection the server ended is made again. Answers how many streams were begun. With Fast,
+// each connection first begins one such stream and sends a read of Fast's bytes whole beside
+// it (its statement spaces), then begins one more every 9.6 s: it holds one without a pause.
 int TrickleOnSession(int port, const std::atomic<bool>& stop, const QString& session, const char* of,
-                     int connections, std::chrono::seconds span, size_t each = 16) {
+                     int connections, std::chrono::seconds span, size_t each = 16, TFastStart* fast = nullptr) {
     std::atomic<int> begun = 0;
     OnEachAddress(connections, [&](int) {
         const QByteArray head = CallHeaders("ExecuteOneValueSql", true);
         const QByteArray prefix("\0\0\0\x03\xe8", 5);
+        const QByteArray large = fast ? SqlMessage(0, session, QByteArray(fast->Bytes, ' ')).mid(9) : QByteArray();
         std::unique_ptr<TRaw> raw;
         std::set<uint32_t> open;
         uint32_t next = 3;
         size_t seen = 0;
+        bool sent = false; // its fast start went whole
         auto nextByte = std::chrono::steady_clock::now(), nextBegin = nextByte;
         const auto until = nextByte + span;
+        const auto begin = [&] {
+            raw->Send(h2::Frame(h2::Headers, h2::EndHeaders, next, head) + h2::Frame(h2::Data, 0, next, prefix + " "));
+            open.insert(next);
+            next += 2;
+            ++begun;
+        };
         while (!stop && std::chrono::steady_clock::now() < until) {
-            const auto now = std::chrono::steady_clock::now();
             if (!raw || raw->Ended) {
+                if (fast && std::exchange(sent, false)) ++fast->Ended;
                 raw = std::make_unique<TRaw>(port, of);
                 open.clear();
                 next = 3;
@@ -2191,18 +2209,30 @@ int TrickleOnSession(int port, const std::atomic<bool>& stop, const QString& ses
                     std::this_thread::sleep_for(100ms);
                     continue;
                 }
+                if (fast) {
+                    ++fast->Made;
+                    begin();
+                    const uint32_t id = next;
+                    next += 2;
+                    sent = raw->Send(h2::Frame(h2::Headers, h2::EndHeaders, id, head)) && raw->SendData(id, large) &&
+                           raw->Send(h2::Frame(h2::Data, h2::EndStream, id, {}));
+                    fast->Sent += sent;
+                    nextBegin = std::chrono::steady_clock::now() + 9600ms;
+                }
             }
+            const auto now = std::chrono::steady_clock::now();
             raw->Read(0);
             for (; seen < raw->Frames.size(); ++seen) {
                 const TRaw::TFrame& f = raw->Frames[seen];
                 if (f.Type == h2::RstStream || (f.Type == h2::Headers && (f.Flags & h2::EndStream))) open.erase(f.Stream);
             }
-            if (now >= nextBegin) {
+            if (now >= nextBegin && fast && !raw->GoneAway) {
+                nextBegin = now + 9600ms;
+                begin();
+            } else if (now >= nextBegin && !fast) {
                 nextBegin = now + 100ms;
-                for (; open.size() < each && !raw->GoneAway; next += 2, ++begun) {
-                    raw->Send(h2::Frame(h2::Headers, h2::EndHeaders, next, head) + h2::Frame(h2::Data, 0, next, prefix + " "));
-                    open.insert(next);
-                }
+                while (open.size() < each && !raw->GoneAway)
+                    begin();
             }
             if (now >= nextByte) {
                 nextByte = now + 300ms;
@@ -2453,6 +2483,78 @@ TEST(TBookAttacks, AUsersReadsResetWithTheirConnectionsStayWithinHisMemory) {
                  }
                  return TSqliteMemory::UserShare + most;
              }},
+    };
+    RunAttacks(attacks);
+}
+
+// At 1,024 open files (192 connections, 8 of them his room), twelve users of their own on eight
+// connections each from four addresses and four more addresses' 22 connections each without a
+// login, each connection sending a read of 512 KB whole at once (64 s of the floor's average)
+// and then holding a request that sends a byte every 0.3 s, begun again before the last ends;
+// from the 8th second, strangers from addresses that hold nothing, a new connection every 20 ms
+// held 3 s each. A clerk logs in from an address of his own on one connection and calls Noop on
+// it every second, his share one connection of some twenty holders'. Measured (8 processors,
+// not loaded): his connection was ended after his 2nd Noop and 18 of his 20 failed, his rounds
+// all served; in another run 17 of 20; with no burst the same (15 of 20 failed, after the 4th).
+// Without the strangers his 20 were served. Since a connection's pace is counted in steps of
+// 10 s too, 214 of the connections that sent their burst gave way in a run, and still 17 of his
+// 20 failed (after his 2nd). A newcomer that holds nothing takes a place of any holder who holds some, the most-holding
+// first (TRoom::MakeRoom, Bookd.Rooms.cpp:79); when none of the most-holding's may give way
+// (busy, behind no pace), it goes on to holders within their share, and a connection with no
+// stream is idle, however briefly (Idlest, Bookd.Front.cpp:993): the clerk's, between his calls.
+TEST(TBookAttacks, DISABLED_StrangersWhoHoldNothingTakeTheConnectionOfAClerkWithinHisShareBetweenHisCalls) {
+    std::vector<TAttack> attacks = {
+        {.Name = "trickling connections after a 512 KB read, strangers from new addresses, a clerk's Noop every second",
+         .Run =
+             [](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+                 constexpr int Users = 12;
+                 const std::vector<QString> sessions = OwnSessions(port, Users);
+                 ASSERT_EQ(std::count(sessions.begin(), sessions.end(), QString()), 0);
+                 TFastStart fast{.Bytes = 512 << 10};
+                 std::thread attackers([&] {
+                     OnEachAddress(Users + 4, [&](int k) {
+                         if (k < Users)
+                             TrickleOnSession(port, stop, sessions[size_t(k)], From(k % 4).c_str(), 8, 30s, 1, &fast);
+                         else
+                             TrickleOnSession(port, stop, {}, From(k - Users + 4).c_str(), 22, 30s, 1, &fast);
+                     });
+                 });
+                 std::atomic<int> strangers = 0;
+                 std::thread newcomers([&] {
+                     std::this_thread::sleep_for(8s);
+                     std::deque<std::pair<std::unique_ptr<TRaw>, std::chrono::steady_clock::time_point>> held;
+                     const auto until = std::chrono::steady_clock::now() + 20s;
+                     for (int i = 0; !stop && std::chrono::steady_clock::now() < until; ++i) {
+                         const auto now = std::chrono::steady_clock::now();
+                         while (!held.empty() && now - held.front().second >= 3s)
+                             held.pop_front();
+                         held.emplace_back(std::make_unique<TRaw>(port, From(40 + i % 150).c_str()), now);
+                         strangers += held.back().first->Hello();
+                         for (auto& [r, at] : held)
+                             r->Read(0);
+                         std::this_thread::sleep_for(20ms);
+                     }
+                 });
+                 std::this_thread::sleep_for(6s);
+                 QStringList failed;
+                 int called = 0;
+                 TRaw clerk(port, "127.0.0.30", nullptr, 2s);
+                 const QString session = RawLogin(clerk, u"clerk"_qs, u"pw"_qs);
+                 EXPECT_FALSE(session.isEmpty());
+                 for (uint32_t id = 3; !session.isEmpty() && called < 20 && !stop; id += 2, ++called) {
+                     if (!clerk.Send(NoopCall(id, session)) || !ReadUntilEnded(clerk, id, 5000) || !AnswerOf(clerk, id))
+                         failed << u"Noop %1%2"_qs.arg(called).arg(clerk.Ended ? u" (his connection ended)"_qs : QString());
+                     for (const auto until = std::chrono::steady_clock::now() + 1s; std::chrono::steady_clock::now() < until;)
+                         clerk.Read(50);
+                 }
+                 newcomers.join();
+                 attackers.join();
+                 std::printf("strangers' connections %d, connections made %d, bursts sent %d, ended after their burst %d\n",
+                             strangers.load(), fast.Made.load(), fast.Sent.load(), fast.Ended.load());
+                 EXPECT_TRUE(failed.isEmpty()) << failed.size() << " of " << called << " failed: "
+                                               << failed.join(u", "_qs).toStdString();
+             },
+         .SmallServer = true},
     };
     RunAttacks(attacks);
 }
