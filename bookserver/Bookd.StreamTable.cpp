@@ -159,7 +159,7 @@ TStreamTable::TTime TStreamTable::FloorPassed(TTime Since, int64_t Bytes) const 
     return Since + std::chrono::milliseconds(ms);
 }
 
-void TStreamTable::Moved(TConnection& C, int64_t Bytes, TTime Now) const {
+void TStreamTable::Moved(TConnection& C, int64_t Bytes, TTime Now) {
     C.Moved += Bytes;
     C.LastMoved = std::max(C.LastMoved, Now);
     if (FLimits.RequestWhole.count() > 0 && Now - C.StepStart >= FLimits.RequestWhole) {

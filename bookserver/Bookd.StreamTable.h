@@ -346,7 +346,7 @@ private:
     // The first moment from Since at which Bytes are fewer than RequestFloorBytes a second bring.
     TTime FloorPassed(TTime Since, int64_t Bytes) const;
     // Under FLock: Bytes of a stream of the connection came or went at Now (its pace, 6. above).
-    void Moved(TConnection& C, int64_t Bytes, TTime Now) const;
+    void Moved(TConnection& C, int64_t Bytes, TTime Now);
     // Under FLock: the connections not closed whose Field is Key.
     int LiveConnections(QString TConnection::*Field, const QString& Key) const;
     // The counts of an address or a user.

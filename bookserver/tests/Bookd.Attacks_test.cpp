@@ -2498,8 +2498,9 @@ TEST(TBookAttacks, AUsersReadsResetWithTheirConnectionsStayWithinHisMemory) {
 // all served; in another run 17 of 20; with no burst the same (15 of 20 failed, after the 4th).
 // Without the strangers his 20 were served. Since a connection's pace is counted in steps of
 // 10 s too, 214 of the connections that sent their burst gave way in a run, and still 17 of his
-// 20 failed (after his 2nd). A newcomer that holds nothing takes a place of any holder who holds some, the most-holding
-// first (TRoom::MakeRoom, Bookd.Rooms.cpp:79); when none of the most-holding's may give way
+// 20 failed (after his 2nd). A newcomer that holds nothing takes a place of any holder who
+// holds some, the most-holding first (TRoom::MakeRoom, Bookd.Rooms.cpp:79); when none of the
+// most-holding's may give way
 // (busy, behind no pace), it goes on to holders within their share, and a connection with no
 // stream is idle, however briefly (Idlest, Bookd.Front.cpp:993): the clerk's, between his calls.
 TEST(TBookAttacks, DISABLED_StrangersWhoHoldNothingTakeTheConnectionOfAClerkWithinHisShareBetweenHisCalls) {

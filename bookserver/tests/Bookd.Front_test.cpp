@@ -253,7 +253,7 @@ TEST(TFront, AConnectionOfHisAddressTakesHisRoomUntilItShowsWhoseItIs) {
     limits.Connections = 3;
     limits.AdministratorConnections = 1;
     limits.AddressConnections = limits.ConnectionBurst = 64;
-    limits.KeptMs = 2000;
+    limits.KeptMs = 5000; // the second newcomer comes well within it, on a busy machine too
     TConnectionFront front(limits, [&](const TConnectionHooks&) -> std::unique_ptr<IServedConnection> {
         const int n = made++;
         return std::make_unique<TStandingConnection>(n < 2 ? busy : TConnectionStanding{}, true,
@@ -272,7 +272,7 @@ TEST(TFront, AConnectionOfHisAddressTakesHisRoomUntilItShowsWhoseItIs) {
     ASSERT_TRUE(newcomer("127.0.0.5")); // his room: fds[3]
     const size_t first = fds.size() - 1;
     EXPECT_FALSE(newcomer("127.0.0.5")) << "his room is taken, within KeptMs";
-    std::this_thread::sleep_for(std::chrono::milliseconds(2 * limits.KeptMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(limits.KeptMs + 1000));
     ASSERT_TRUE(newcomer("127.0.0.5")) << "in place of the one that showed no one's";
     EXPECT_TRUE(Closed(fds[first], 5000));
     const size_t second = fds.size() - 1;
